@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+#include "platform/streams.h"
+#include "platform/text.h"
+#include "support/test_support.h"
+
+using namespace platform;
+using testsupport::TempDir;
+
+TEST(Messages, NumberWithoutTextReadsErrorHashNumber) {
+  RegisterMessages({{99001, "A registered text"}});
+  EXPECT_EQ(LoadStr(99001), "A registered text");
+  EXPECT_EQ(LoadStr(99002), "Error #99002");
+}
+
+TEST(Conversion, StrToInt) {
+  EXPECT_EQ(StrToInt("120"), 120);
+  EXPECT_EQ(StrToInt(" -5 "), -5);
+  for (const char* bad : {"", "ten", "12a", "1.5", "99999999999", "-"})
+    EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
+}
+
+TEST(Text, CutShortStringNeverSplitsAUtf8Sequence) {
+  std::string s(254, 'a');
+  s += "\xC3\xA9";  // é straddles the 255th byte
+  EXPECT_EQ(CutShortString(s, 255), std::string(254, 'a'));
+  EXPECT_EQ(CutShortString("short"), "short");
+  EXPECT_EQ(CutShortString(std::string(300, 'x')).size(), 255u);
+}
+
+TEST(Text, AsciiCaseOnly) {
+  EXPECT_EQ(UpperCaseAscii("subscribe \xC3\xA9"), "SUBSCRIBE \xC3\xA9");
+  EXPECT_TRUE(SameTextAscii("SysTray", "Systray"));
+  EXPECT_FALSE(SameTextAscii("To", "Toxic"));
+}
+
+TEST(Streams, MemoryAndFileKeepPositionAndSize) {
+  TMemoryStream m;
+  m.WriteString("hello world");
+  EXPECT_EQ(m.Size(), 11);
+  EXPECT_EQ(m.Position(), 11);
+  m.SetPosition(6);
+  char buf[16] = {};
+  EXPECT_EQ(m.Read(buf, 16), 5);
+  EXPECT_STREQ(buf, "world");
+  EXPECT_EQ(m.Read(buf, 1), 0);
+
+  TempDir dir;
+  {
+    TFileStream f(dir / "s.bin", FileMode::Create);
+    m.SetPosition(0);
+    f.CopyFrom(m, 0);
+    EXPECT_EQ(f.Size(), 11);
+    f.Seek(-5, SeekOrigin::End);
+    EXPECT_EQ(f.Position(), 6);
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "s.bin"), "hello world");
+  EXPECT_THROW(TFileStream(dir / "missing", FileMode::OpenRead), EInOutError);
+}
+
+TEST(Files, PathsResolveWithoutRegardToCase) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "Mailing Lists/News/SubReply.txt", "hi");
+  EXPECT_EQ(NativePath(dir.path() + "\\mailing lists\\news\\subreply.txt"),
+            dir / "Mailing Lists/News/SubReply.txt");
+  EXPECT_TRUE(FileExists(dir.path() + "/MAILING LISTS/news/SUBREPLY.TXT"));
+  // A file still to be made keeps its spelling, under the folder's real name.
+  EXPECT_EQ(NativePath(dir.path() + "/mailing lists/news/members.usr"), dir / "Mailing Lists/News/members.usr");
+  EXPECT_EQ(NativePath(dir.path() + "/nothere/Sub"), dir / "nothere/Sub");
+}
+
+TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+  TempDir dir;
+  std::string target = dir / "members.usr";
+  testsupport::WriteFile(target, "old\r\n");
+  chmod(target.c_str(), 0640);
+  WriteFileAtomic(target, "new\r\n");
+  EXPECT_EQ(testsupport::ReadFile(target), "new\r\n");
+  struct stat st;
+  stat(target.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
+  EXPECT_EQ(files, 1);
+  EXPECT_THROW(WriteFileAtomic(dir / "no/such/folder/f", "x"), EInOutError);
+}
+
+TEST(Files, TempFilesAreUnique) {
+  std::string a = MakeTempFile("ms"), b = MakeTempFile("ms");
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(FileExists(a));
+  DeleteFile(a);
+  DeleteFile(b);
+}
+
+TEST(Shell, ResolvesNotepadAndPrograms) {
+  TempDir dir;
+  ShellLaunch l;
+  // The editor gets header.txt, created when missing.
+  ASSERT_TRUE(ResolveShellOpen("notepad", dir.path() + "\\header", dir.path() + "\\", l));
+  EXPECT_EQ(l.program, "xdg-open");
+  ASSERT_EQ(l.arguments.size(), 1u);
+  EXPECT_EQ(l.arguments[0], dir / "header.txt");
+  EXPECT_TRUE(testsupport::Exists(dir / "header.txt"));
+
+  testsupport::WriteFile(dir / "penwright", "#!/bin/sh\n");
+  chmod((dir / "penwright").c_str(), 0755);
+  ASSERT_TRUE(ResolveShellOpen(dir / "penwright.exe", "", dir.path(), l));
+  EXPECT_EQ(l.program, dir / "penwright");
+  EXPECT_EQ(l.folder, dir.path());
+  EXPECT_FALSE(ResolveShellOpen("NoSuchProgramAnywhere", "", "", l));
+  EXPECT_EQ(OpenWithShell("NoSuchProgramAnywhere", "", "", 1), 2);
+}
