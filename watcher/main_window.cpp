@@ -157,12 +157,16 @@ void TForm1::BuildStatusBar() {
   auto* bar = new QStatusBar(this);
   bar->setObjectName("StatusBar1");
   bar->setSizeGripEnabled(false);
+  // The countdown text must fit beside the two counters in the fixed window.
+  QFont small = bar->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  bar->setFont(small);
   const char* texts[3] = {"Added - 0", "Deleted - 0", "Currently Idle"};
   for (int i = 0; i < 3; ++i) {
     panels_[i] = new QLabel(texts[i], bar);
     panels_[i]->setObjectName(QString("Panel%1").arg(i));
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panels_[i]->setContentsMargins(2, 0, 2, 0);
+    panels_[i]->setContentsMargins(1, 0, 1, 0);
     if (i < 2) {
       panels_[i]->setFixedWidth(75);
       bar->addWidget(panels_[i]);
