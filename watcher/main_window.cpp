@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -201,7 +202,8 @@ void TForm1::BuildPopupMenu() {
 }
 
 void TForm1::ShowAtStart() {
-  if (start_in_tray_) {
+  // Without a notification area a hidden window could never be brought back.
+  if (start_in_tray_ && tray_icon_->Available()) {
     tray_icon_->SetActive(true);
   } else {
     show();
@@ -214,7 +216,7 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    if (ShowErrorReport) ShowErrorReport(e.what());
+    if (!closing_ && ShowErrorReport) ShowErrorReport(e.what());
   }
 }
 
@@ -277,7 +279,10 @@ void TForm1::StartPenwright1Click() {
 
 void TForm1::traybuttonClick() {
   start_in_tray_ = false;
-  if (isVisible()) {
+  if (isVisible() && !tray_icon_->Available()) {
+    // No notification area: put the window away where it can be found again.
+    showMinimized();
+  } else if (isVisible()) {
     tray_icon_->SetActive(true);
     hide();
   } else {
@@ -287,6 +292,7 @@ void TForm1::traybuttonClick() {
 }
 
 void TForm1::closebuttonClick() {
+  closing_ = true;
   CancelPolling();
   if (EndApplication) EndApplication();
 }
@@ -296,6 +302,11 @@ void TForm1::TrayIcon1DblClick(QObject*) {
   show();
   activateWindow();
   tray_icon_->SetActive(false);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  closebuttonClick();
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -167,6 +167,19 @@ TEST_F(WindowTest, StartsHiddenInTheTrayWhenTheOptionsSaySo) {
   }
 }
 
+TEST_F(WindowTest, WithoutANotificationAreaTheWindowNeverHides) {
+  BasicOptions();
+  SetOptionFlag("Systray", true);
+  tray.available = false;
+  CreateForm();
+  form->ShowAtStart();
+  EXPECT_TRUE(form->isVisible());
+  form->traybuttonClick();
+  QApplication::processEvents();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->isMinimized());
+}
+
 std::vector<platform::ShellLaunch> g_launches;
 bool RecordLaunch(const platform::ShellLaunch& l) {
   g_launches.push_back(l);
