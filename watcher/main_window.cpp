@@ -52,7 +52,11 @@ QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption, 
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::unique_ptr<TRequestMailbox> mailbox,
+               std::unique_ptr<TReplySender> replies)
+    : QMainWindow(parent),
+      pop_(mailbox ? std::move(mailbox) : MakePopMailbox()),
+      smtp_(replies ? std::move(replies) : MakeSmtpReplySender()) {
   setObjectName("Form1");
   setWindowTitle("The Sifter");
   setWindowIcon(SifterIcon());
@@ -86,10 +90,12 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend) : QMa
     move(screen->availableGeometry().center() - rect().center());
   }
 
+  WireMailEvents();
+
   // FormCreate
   smtp_error_logged_ = false;
-  added_count_ = 0;
-  deleted_count_ = 0;
+  processor_.AddedCount = 0;
+  processor_.DeletedCount = 0;
   Defaults();
 }
 
