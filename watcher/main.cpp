@@ -6,8 +6,11 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("The Sifter");
+  // Hidden in the notification area the program has no visible window, and
+  // closing a dialog must not end it: only the Close command does.
+  QApplication::setQuitOnLastWindowClosed(false);
   platform::InstallQtMessagePump();
   watcher::TForm1 form;
-  form.show();
+  form.ShowAtStart();
   return app.exec();
 }

@@ -1,14 +1,142 @@
-// The request watcher's main window.
+// The watcher's main window, "The Sifter": a tool bar of commands, the list
+// names, the activity log and three status panels. It owns the mail
+// components and the tray icon for the whole run and drives the polling
+// cycle from a one-minute timer.
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "watcher/tray_icon.h"
+
+class QLabel;
+class QListWidget;
+class QMenu;
+class QAction;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace settings {
+class TRegistry;
+}
 
 namespace watcher {
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  // backend: the notification-area icon's backend; none gives the desktop's.
+  explicit TForm1(QWidget* parent = nullptr, std::unique_ptr<TTrayIconBackend> backend = nullptr);
+  ~TForm1() override;
+
+  // Shows the window, or, when the options say to start in the system tray,
+  // only the tray icon.
+  void ShowAtStart();
+
+  // Commands (tool bar buttons and menu items).
+  void startbuttonClick();
+  void start1Click();
+  void stopbuttonClick();
+  void Stop1Click();
+  void optionsbuttonClick();
+  void Options1Click() { optionsbuttonClick(); }
+  void ToolButton1Click();
+  void StartPenwright1Click();
+  void traybuttonClick();
+  void closebuttonClick();
+  void Close1Click() { closebuttonClick(); }
+  void TrayIcon1DblClick(QObject* sender);
+  void Timer1Timer();
+
+  // Re-reads the Options values; also run whenever the options dialog closes.
+  void Defaults();
+
+  // State, for the status panels and for tests.
+  const std::string& DataFolder() const { return data_folder_; }
+  int IntervalMinutes() const { return interval_minutes_; }
+  int MinutesLeft() const { return minutes_left_; }
+  int AddedCount() const { return added_count_; }
+  int DeletedCount() const { return deleted_count_; }
+  bool StartInTray() const { return start_in_tray_; }
+  bool CycleRunning() const { return cycle_running_; }
+  QString PanelText(int index) const;
+  QStringList LogLines() const;
+  QStringList ListNames() const;
+  TTrayIcon& TrayIcon1() { return *tray_icon_; }
+  QMenu* PopupMenu1() const { return popup_menu_; }
+  QTimer* Timer1() const { return timer_; }
+
+  // The standard error report of a failed command: a message box in the
+  // program; tests record the text instead.
+  std::function<void(const std::string& text)> ShowErrorReport;
+  // Shows the options dialog modally (replaceable so tests never block).
+  std::function<void()> ShowOptionsDialog;
+  // Ends the program.
+  std::function<void()> EndApplication;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void BuildToolBar();
+  void BuildPanels();
+  void BuildStatusBar();
+  void BuildPopupMenu();
+
+  void Start();
+  void Stop();
+  // Runs a command the way the application runs an event handler: a
+  // failure that escapes it is shown in the standard error report.
+  void Guarded(const std::function<void()>& command);
+
+  void Log(const std::string& text, bool select_last = true);
+  void SelectLastLogLine();
+  void SaveLog();
+  void Error();
+  void SetPanel(int index, const QString& text);
+  void RefreshListNames();
+
+  // The polling cycle and the mail components' events (main_window_cycle.cpp).
+  void ApplyMailOptions(settings::TRegistry& reg);
+  void checkmail();
+  void CancelPolling();
+
+  QToolBar* tool_bar_ = nullptr;
+  QToolButton* start_button_ = nullptr;
+  QToolButton* stop_button_ = nullptr;
+  QToolButton* options_button_ = nullptr;
+  QToolButton* log_button_ = nullptr;
+  QToolButton* tray_button_ = nullptr;
+  QToolButton* close_button_ = nullptr;
+  QLabel* panels_[3] = {};
+  QListWidget* list_box1_ = nullptr;
+  QListWidget* list_box2_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  QTimer* timer_ = nullptr;
+  QMenu* popup_menu_ = nullptr;
+  QAction* start_item_ = nullptr;
+  QAction* stop_item_ = nullptr;
+  std::unique_ptr<TTrayIcon> tray_icon_;
+
+  std::string data_folder_;
+  int interval_minutes_ = 0;
+  int minutes_left_ = 0;
+  int added_count_ = 0;
+  int deleted_count_ = 0;
+  bool smtp_error_logged_ = false;
+  bool start_in_tray_ = false;
+  bool cycle_running_ = false;
+  // Set by Stop and Close while a cycle runs: the cycle ends after the
+  // request in hand.
+  bool stop_requested_ = false;
+  // True while a request is handled, when no mailbox operation waits that
+  // Stop could cancel.
+  bool handling_request_ = false;
+  bool log_save_failed_ = false;
 };
 
 }  // namespace watcher

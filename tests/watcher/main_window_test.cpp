@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "platform/shell.h"
+#include "window_fixture.h"
+
+namespace watcher {
+namespace {
+
+using testing::WindowFixture;
+using Texts = std::vector<std::string>;
+
+QToolButton* Button(TForm1& f, const char* name) { return f.findChild<QToolButton*>(name); }
+
+std::vector<std::string> ButtonStates(TForm1& f) {
+  std::vector<std::string> out;
+  for (const char* name : {"startbutton", "stopbutton", "optionsbutton", "closebutton"}) {
+    out.push_back(std::string(name) + (Button(f, name)->isEnabled() ? " on" : " off"));
+  }
+  return out;
+}
+
+using WindowTest = WindowFixture;
+
+TEST_F(WindowTest, FirstLook) {
+  BasicOptions();
+  CreateForm();
+  TForm1& f = *form;
+  EXPECT_EQ(f.windowTitle(), "The Sifter");
+  EXPECT_EQ(f.size(), QSize(310, 229));
+  QStringList captions;
+  for (const char* name : {"startbutton", "stopbutton", "optionsbutton", "ToolButton1", "traybutton", "closebutton"}) {
+    QToolButton* b = Button(f, name);
+    ASSERT_NE(b, nullptr) << name;
+    captions << b->text();
+  }
+  EXPECT_EQ(captions, QStringList({"Start", "Stop", "Options", "Veiw Log", "Tray", "Close"}));
+  EXPECT_EQ(ButtonStates(f), (Texts{"startbutton on", "stopbutton off", "optionsbutton on", "closebutton on"}));
+  EXPECT_EQ(f.PanelText(0), "Added - 0");
+  EXPECT_EQ(f.PanelText(1), "Deleted - 0");
+  EXPECT_EQ(f.PanelText(2), "Currently Idle");
+  EXPECT_FALSE(f.Timer1()->isActive());
+  EXPECT_EQ(f.Timer1()->interval(), 60000);
+  EXPECT_FALSE(f.TrayIcon1().Active());
+  EXPECT_EQ(f.TrayIcon1().ToolTip(), "The Sifter (inactive)");
+  QStringList items;
+  for (QAction* a : f.PopupMenu1()->actions()) items << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(items, QStringList({"Start", "Stop", "-", "Options", "-", "Penwright", "-", "Close"}));
+  EXPECT_TRUE(f.LogLines().isEmpty());
+
+  // Every button shows its whole caption inside the fixed window.
+  f.show();
+  QApplication::processEvents();
+  for (const char* name : {"startbutton", "stopbutton", "optionsbutton", "ToolButton1", "traybutton", "closebutton"}) {
+    QToolButton* b = Button(f, name);
+    EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_LE(b->geometry().right(), f.width()) << b->objectName().toStdString();
+    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->objectName().toStdString();
+  }
+}
+
+TEST_F(WindowTest, DefaultsReadTheOptionsAndTheSortedListNames) {
+  BasicOptions("7");
+  SetOptionFlag("Systray", true);
+  {
+    settings::TRegistry reg;
+    for (const char* name : {"beta", "Alpha", "gamma"}) {
+      reg.OpenKey(std::string("\\Software\\Penwright\\Mailing Lists\\") + name, true);
+    }
+  }
+  CreateForm();
+  EXPECT_EQ(form->DataFolder(), data);
+  EXPECT_EQ(form->IntervalMinutes(), 7);
+  EXPECT_EQ(form->MinutesLeft(), 7);
+  EXPECT_TRUE(form->StartInTray());
+  EXPECT_EQ(form->ListNames(), QStringList({"Alpha", "beta", "gamma"}));
+  EXPECT_TRUE(LogTexts().empty());
+}
+
+TEST_F(WindowTest, DefaultsStopAtAnIntervalThatIsNoNumber) {
+  BasicOptions("9");
+  CreateForm();
+  SetOption("Interval", "ten");
+  SetOption("Path", data + "/elsewhere");
+  {
+    settings::TRegistry reg;
+    reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\news", true);
+  }
+  form->optionsbuttonClick();
+  EXPECT_EQ(options_shown, 1);
+  EXPECT_EQ(form->DataFolder(), data + "/elsewhere") << "steps before the interval still apply";
+  EXPECT_EQ(form->IntervalMinutes(), 9);
+  EXPECT_EQ(form->MinutesLeft(), 9);
+  EXPECT_TRUE(form->ListNames().isEmpty()) << "the list names are not refreshed";
+  EXPECT_EQ(LogTexts(), (Texts{" ERR - Unknown Error Received"}));
+  EXPECT_TRUE(error_reports.empty());
+}
+
+TEST_F(WindowTest, LogTimesAreClockTimes) {
+  CreateForm();  // no interval: Defaults fails and logs
+  ASSERT_EQ(form->LogLines().size(), 1);
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d ERR - Unknown Error Received$")
+                  .match(form->LogLines()[0])
+                  .hasMatch())
+      << form->LogLines()[0].toStdString();
+}
+
+TEST_F(WindowTest, TrayButtonAndDoubleClick) {
+  BasicOptions();
+  SetOptionFlag("Systray", true);
+  CreateForm();
+  form->show();
+  form->traybuttonClick();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->TrayIcon1().Active());
+  EXPECT_TRUE(tray.shown);
+  EXPECT_FALSE(form->StartInTray());
+  form->traybuttonClick();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(tray.shown);
+
+  form->traybuttonClick();
+  form->TrayIcon1().Backend().OnMouse(TTrayMouse::LeftDoubleClick, {});
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->TrayIcon1().Active());
+  EXPECT_FALSE(tray.shown);
+}
+
+TEST_F(WindowTest, MinimisingShowsTheIcon) {
+  BasicOptions();
+  CreateForm();
+  form->show();
+  form->showMinimized();
+  QApplication::processEvents();
+  EXPECT_TRUE(form->isMinimized());
+  EXPECT_TRUE(tray.shown);
+  form->TrayIcon1().Backend().OnMouse(TTrayMouse::LeftDoubleClick, {});
+  QApplication::processEvents();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->isMinimized());
+  EXPECT_FALSE(tray.shown);
+}
+
+TEST_F(WindowTest, StartsHiddenInTheTrayWhenTheOptionsSaySo) {
+  const struct {
+    bool systray;
+    bool visible;
+  } cases[] = {{true, false}, {false, true}};
+  for (const auto& c : cases) {
+    BasicOptions();
+    SetOptionFlag("Systray", c.systray);
+    CreateForm();
+    form->ShowAtStart();
+    EXPECT_EQ(form->isVisible(), c.visible) << c.systray;
+    EXPECT_EQ(tray.shown, !c.visible) << c.systray;
+    form.reset();
+    EXPECT_FALSE(tray.shown) << "the icon goes with the window";
+  }
+}
+
+std::vector<platform::ShellLaunch> g_launches;
+bool RecordLaunch(const platform::ShellLaunch& l) {
+  g_launches.push_back(l);
+  return true;
+}
+
+TEST_F(WindowTest, ViewLogAndPenwrightGoThroughTheShell) {
+  BasicOptions();
+  testsupport::WriteFile(data + "/penwright", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod((data + "/penwright").c_str(), 0755), 0);
+  CreateForm();
+  g_launches.clear();
+  platform::SetShellLauncher(&RecordLaunch);
+  form->ToolButton1Click();
+  form->StartPenwright1Click();
+  platform::SetShellLauncher(nullptr);
+  ASSERT_EQ(g_launches.size(), 2u);
+  EXPECT_EQ(g_launches[0].program, "xdg-open");
+  EXPECT_EQ(g_launches[0].arguments, (Texts{data + "/sifter.log"}));
+  EXPECT_EQ(g_launches[1].program, data + "/penwright");
+  EXPECT_EQ(g_launches[1].folder, data);
+}
+
+TEST_F(WindowTest, CloseEndsTheProgram) {
+  BasicOptions();
+  CreateForm();
+  form->Close1Click();
+  EXPECT_TRUE(ended);
+}
+
+}  // namespace
+}  // namespace watcher
