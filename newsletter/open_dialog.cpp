@@ -1,59 +1,38 @@
 #include "newsletter/open_dialog.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QFileDialog>
+#include <QStringList>
 
 namespace newsletter {
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
-  setObjectName("Form3");
-  setWindowTitle("Open");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  auto* text = new QLabel("Select a previously saved newsletter from the list below.", this);
-  text->setObjectName("Label1");
-  text->setWordWrap(true);
-  auto* label = new QLabel("&Newsletters:", this);
-  ListBox1 = new QListWidget(this);
-  ListBox1->setObjectName("ListBox1");
-  label->setBuddy(ListBox1);
-  Button1 = new QPushButton("&Cancel", this);
-  Button1->setObjectName("Button1");
-  Button2 = new QPushButton("&Open", this);
-  Button2->setObjectName("Button2");
-  Button2->setDefault(true);
-  Button2->setEnabled(false);
-  connect(Button1, &QPushButton::clicked, this, &TForm3::reject);
-  connect(Button2, &QPushButton::clicked, this, &TForm3::accept);
-  // "&Open" is usable only while an entry is chosen, so it never opens nothing.
-  connect(ListBox1, &QListWidget::currentRowChanged, this,
-          [this](int row) { Button2->setEnabled(row >= 0); });
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { accept(); });
+namespace {
+TOpenDialog::Hook& TheHook() {
+  static TOpenDialog::Hook hook;
+  return hook;
+}
+}  // namespace
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(text);
-  layout->addWidget(label);
-  layout->addWidget(ListBox1);
-  layout->addLayout(buttons);
-  setFixedSize(340, 300);
+void TOpenDialog::SetHook(Hook hook) { TheHook() = std::move(hook); }
+
+QString TOpenDialog::QtFilter(const QString& filter) {
+  // The stored form pairs a description with its pattern; the description
+  // already shows the pattern, so Qt only needs the descriptions.
+  QStringList parts = filter.split('|');
+  QStringList out;
+  for (int i = 0; i < parts.size(); i += 2) out << parts[i];
+  return out.join(";;");
 }
 
-void TForm3::SetDescriptions(const std::vector<std::string>& descriptions) {
-  ListBox1->clear();
-  for (const auto& d : descriptions) ListBox1->addItem(QString::fromStdString(d));
-  ListBox1->setCurrentRow(-1);
-  Button2->setEnabled(false);
-}
-
-std::string TForm3::Chosen() const {
-  QListWidgetItem* item = ListBox1->currentItem();
-  return item && item->isSelected() ? item->text().toStdString() : std::string();
+bool TOpenDialog::Execute(QWidget* owner) {
+  QString chosen;
+  if (TheHook()) {
+    chosen = TheHook()(*this);
+  } else {
+    chosen = QFileDialog::getOpenFileName(owner, Title, FileName, QtFilter(Filter));
+  }
+  if (chosen.isEmpty()) return false;
+  FileName = chosen;
+  return true;
 }
 
 }  // namespace newsletter

@@ -1,28 +1,35 @@
-// TForm3: picks one of the list's saved newsletters.
+// The main window's shared file-open dialog. Commands change its title and
+// filter, and the change stays until another command changes them.
 #pragma once
 
-#include <QDialog>
-#include <string>
-#include <vector>
+#include <QString>
+#include <functional>
 
-class QListWidget;
-class QPushButton;
+class QWidget;
 
 namespace newsletter {
 
-class TForm3 : public QDialog {
-  Q_OBJECT
+class TOpenDialog {
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  static constexpr const char* kDefaultFilter =
+      "All Files (*.*)|*.*|Text Files (*.txt)|*.txt|Documents (*.doc)|*.doc|Zip Files (*.zip)|*.zip|"
+      "Application (*.exe)|*.exe";
 
-  QListWidget* ListBox1;  // "&Newsletters:"
-  QPushButton* Button1;   // "&Cancel"
-  QPushButton* Button2;   // "&Open"
+  QString Title = "Open";
+  QString Filter = kDefaultFilter;  // "Description|pattern|Description|pattern..."
+  QString DefaultExt = "*.*";
+  QString FileName;  // the chosen file after Execute; cleared by callers as they need
 
-  // Replaces the entries; "&Open" waits for a choice again.
-  void SetDescriptions(const std::vector<std::string>& descriptions);
-  // The chosen description, or "" when none is chosen.
-  std::string Chosen() const;
+  // Asks the user for a file; true and FileName set when one was chosen.
+  bool Execute(QWidget* owner);
+
+  // Tests answer the dialog: the hook gets the dialog (title, filter) and
+  // returns the chosen path, or an empty text for Cancel.
+  using Hook = std::function<QString(const TOpenDialog&)>;
+  static void SetHook(Hook hook);
+
+  // The filter in Qt's form ("All Files (*.*);;Text Files (*.txt)").
+  static QString QtFilter(const QString& filter);
 };
 
 }  // namespace newsletter

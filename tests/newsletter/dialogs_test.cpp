@@ -10,7 +10,7 @@
 #include "newsletter/help_viewer.h"
 #include "newsletter/modal.h"
 #include "newsletter/name_dialog.h"
-#include "newsletter/open_dialog.h"
+#include "newsletter/open_previous_dialog.h"
 #include "newsletter/progress_window.h"
 #include "support/test_support.h"
 

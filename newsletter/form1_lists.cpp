@@ -1,0 +1,180 @@
+// Settings refresh, list selection, window layout and the commands of the
+// main window that only dispatch (edit menu, options, help, about, watcher).
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTextEdit>
+
+#include "newsletter/about_box.h"
+#include "newsletter/main_window.h"
+#include "newsletter/quiet_list.h"
+#include "platform/files.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "settings/registry.h"
+#include "settings/ui/modal.h"
+#include "settings/ui/options_form.h"
+
+namespace newsletter {
+
+namespace {
+constexpr const char* kOptionsKey = "\\Software\\Penwright\\Options";
+constexpr const char* kListsKey = "\\Software\\Penwright\\Mailing Lists\\";
+constexpr int kMinimumWidth = 593;
+constexpr int kPanelTop = 150;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+void TForm1::UpdateLists() {
+  settings::TRegistry reg;
+  reg.OpenKey(kOptionsKey, true);
+  data_folder_ = reg.ReadString("Path");
+  monitor_ = reg.ReadString("Monitor");
+  if (reg.ValueExists("SMTP Server")) smtp_server_ = reg.ReadString("SMTP Server");
+  if (reg.ValueExists("Sender Name")) sender_name_ = platform::CutShortString(reg.ReadString("Sender Name"));
+  if (reg.ValueExists("Sender E-mail")) sender_address_ = platform::CutShortString(reg.ReadString("Sender E-mail"));
+
+  reg.OpenKey(kListsKey, true);
+  {
+    // Replacing the items must not count as a change of the selector's text.
+    const QSignalBlocker block(ComboBox2);
+    const QString text = ComboBox2->currentText();
+    ComboBox2->clear();
+    for (const std::string& name : reg.KeyNames()) ComboBox2->addItem(Q(name));
+    ComboBox2->setEditText(text);
+  }
+
+  Label4->setText(smtp_server_.empty() ? "No SMTP server configured" : Q("SMTP: " + smtp_server_));
+  Label6->setText(sender_address_.empty() ? "No return address configured" : Q("E-mail: " + sender_address_));
+  Label7->setText(sender_name_.empty() ? "No sender name configured" : Q("Sender: " + sender_name_));
+  SetPanel(2, QString("Subscribers: %1").arg(ListBox1->count()));
+  SetPanel(3, "Idle");
+}
+
+void TForm1::ComboBox2Change() {
+  const std::string list = SelectedList();
+  settings::TRegistry reg;
+  reg.OpenKey(kListsKey, true);
+  bool known = false;
+  for (const std::string& name : reg.KeyNames()) known = known || platform::SameTextAscii(name, list);
+  if (!known || list.empty()) {
+    // A name that is no list is taken back at once; nothing else changes.
+    const QSignalBlocker block(ComboBox2);
+    ComboBox2->setEditText("");
+    return;
+  }
+  reg.OpenKey(kListsKey + list + "\\", true);
+
+  RichEdit1->clear();
+  const std::string header = ListFolder(list) + "header.txt";
+  if (reg.ValueExists("Use Header") && reg.ReadBool("Use Header") && platform::FileExists(header)) {
+    // An unreadable header must not stop the selection half-way.
+    settings::Guarded(this, [&] { RichEdit1->setPlainText(QString::fromUtf8(platform::ReadFileBytes(header))); });
+  }
+
+  sender_address_ = platform::CutShortString(reg.ReadString("Return E-mail"));
+  sender_name_ = platform::CutShortString(reg.ReadString("Senders Name"));
+  if (reg.ValueExists("Append Unsubscribe")) footer_flag_ = reg.ReadBool("Append Unsubscribe");
+  unsubscribe_keyword_ = reg.ReadString("Unsubscribe");
+
+  LoadSubscriberFile(list);
+
+  setWindowTitle(Q("Penwright - " + list));
+  Label9->setText(Q("List: " + list));
+  Label6->setText(Q("Return: " + sender_address_));
+  Label7->setText(Q("Name: " + sender_name_));
+  Label6->show();
+  Label7->show();
+  Edit1->clear();
+  SetPanel(2, QString("Subscribers: -/%1").arg(ListBox1->count()));
+}
+
+void TForm1::FormResize() {
+  if (width() < kMinimumWidth) {
+    resize(kMinimumWidth, height());
+    return;  // the resize comes back here with the new width
+  }
+  const int w = Client->width();
+  GroupBox1->move(w - GroupBox1->width() - 10, 2);
+  const int left = GroupBox1->x();
+  Edit1->resize(left - Edit1->x() - 20, Edit1->height());
+  Button1->move(left, 116);
+  Button2->move(left + Button1->width() + 12, 116);
+  ComboBox1->resize(left - Edit1->x() - 20, ComboBox1->height());
+  SpinEdit1->move(left - SpinEdit1->width() - 20, 22);
+  Label2->setGeometry(SpinEdit1->x(), 4, 120, 18);
+  Panel1->setGeometry(5, kPanelTop, w - 10, std::max(0, Client->height() - kPanelTop - 2));
+
+  if (isVisible()) {
+    settings::Guarded(this, [&] {
+      settings::TRegistry reg;
+      reg.OpenKey("Software\\Penwright\\Options\\", true);
+      reg.WriteString("Top", std::to_string(y()));
+      reg.WriteString("Left", std::to_string(x()));
+      reg.WriteString("Height", std::to_string(height()));
+      reg.WriteString("Width", std::to_string(width()));
+    });
+  }
+}
+
+void TForm1::Splitter1Moved() {
+  // Keep the subscriber list readable and the editor usable.
+  const int pos = ListBox1->width();
+  int fixed = pos <= 120 ? 121 : pos > 300 ? 300 : pos;
+  if (fixed != pos) {
+    const int total = Splitter1->width() - Splitter1->handleWidth();
+    Splitter1->setSizes({fixed, std::max(0, total - fixed)});
+  }
+}
+
+void TForm1::Cut1Click() {
+  if (RichEdit1->hasFocus()) RichEdit1->cut();
+}
+
+void TForm1::Copy1Click() {
+  if (Edit1->hasFocus()) Edit1->copy();
+  if (RichEdit1->hasFocus()) RichEdit1->copy();
+}
+
+void TForm1::Paste1Click() {
+  if (Edit1->hasFocus()) Edit1->paste();
+  if (RichEdit1->hasFocus()) RichEdit1->paste();
+}
+
+void TForm1::SelectAll1Click() { RichEdit1->selectAll(); }
+
+void TForm1::Options1Click() {
+  OptionsForm->Execute();
+  UpdateLists();
+}
+
+void TForm1::RefreshSubscriberList1Click() { UpdateLists(); }
+
+void TForm1::SaveCurrentMailListasDefault1Click() {
+  settings::TRegistry reg;
+  reg.OpenKey("\\Software\\Penwright\\Options\\", true);
+  reg.WriteString("Default List", SelectedList());
+}
+
+void TForm1::UsingPenwright1Click() { platform::OpenWithShell("penwright.hlp", "", "", 1); }
+
+void TForm1::RunSifterClick() { platform::OpenWithShell("Sifter", "", "", 1); }
+
+void TForm1::About1Click() { settings::ExecModal(*AboutBox); }
+
+void TForm1::Exit1Click() {
+  if (!ExitNewsletterStep()) return;
+  close();
+  QApplication::quit();
+}
+
+}  // namespace newsletter

@@ -1,0 +1,133 @@
+// The options dialog shared by penwright and sifter: the mail servers and
+// account, the polling interval, two program flags, and the settings of one
+// mailing list at a time. Lists are created, saved and deleted here.
+//
+// Use: construct once per run, Load() once, and Execute() whenever the user
+// asks for the options. Execute() shows the dialog modally and then calls
+// OnClosed, where each program re-reads the settings it uses. Closing never
+// saves; fields edited and not saved are still there the next time.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QToolBar;
+class QAction;
+class QPushButton;
+
+namespace settings {
+
+class TOptionsForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TOptionsForm(QWidget* parent = nullptr);
+
+  // Loads the options from the settings store. Failures are shown in a
+  // message box; the rest of the options still load. False when any failed.
+  bool Load();
+  // Sets OptionsCaller to "Yes", shows the dialog modally, then runs
+  // OnClosed. Returns the dialog's result.
+  int Execute();
+
+  // "Yes" while a program shows the dialog: Close then only closes it
+  // (otherwise Close ends the application).
+  std::string OptionsCaller;
+  // Runs after the dialog has closed (by Close or by the frame).
+  std::function<void(TOptionsForm&)> OnClosed;
+  // The data folder ("Path"), read when the options are loaded.
+  const std::string& DataFolder() const { return data_folder_; }
+  // data folder + "\Mailing Lists\" + list + "\" (backslash form).
+  std::string ListFolder(const std::string& list) const;
+  std::string ListName() const;  // the list field's text
+
+  // ---- Handlers ----
+  void FormCreate();        // the loading itself; raises on a failure
+  void ComboBox1Change();   // the list field's text changed: load that list
+  void button5Click();      // New
+  void button2Click();      // Save
+  void button1Click();      // Delete
+  void Button3Click();      // Close
+  void button4Click();      // Help
+  void ToolButton6Click();  // Ask (field help)
+  void Button6Click();      // Edit Header
+  void Button8Click();      // Edit Signature
+  void CheckBox6Click();
+  void CheckBox7Click();
+
+  // ---- Field help (options_help.cpp) ----
+  void createhelp();
+  void callhelp(const std::string& file);
+  void endhelp();
+  bool InHelpMode() const;
+  // The program's help viewer, given the help file's full path. Programs
+  // without a viewer leave it empty.
+  std::function<void(TOptionsForm&, const std::string& path)> ShowHelpText;
+
+  // The default texts of the two reply boxes.
+  static QString DefaultSubscribeReply();
+  static QString DefaultUnsubscribeReply();
+
+  // ---- Controls (objectName = the member's name) ----
+  QToolBar* ToolBar1 = nullptr;
+  QAction* button5 = nullptr;      // New
+  QAction* button2 = nullptr;      // Save
+  QAction* button1 = nullptr;      // Delete
+  QAction* Button3 = nullptr;      // Close
+  QAction* button4 = nullptr;      // Help
+  QAction* ToolButton6 = nullptr;  // Ask
+
+  QGroupBox* GroupBox1 = nullptr;  // " Server Details "
+  QLineEdit* Edit9 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QLineEdit* Edit6 = nullptr;
+  QLineEdit* Edit10 = nullptr;
+  QSpinBox* SpinEdit1 = nullptr;
+  QCheckBox* CheckBox5 = nullptr;
+  QCheckBox* CheckBox8 = nullptr;
+
+  QGroupBox* GroupBox2 = nullptr;  // " Subscription "
+  QComboBox* ComboBox1 = nullptr;
+  QLineEdit* Edit4 = nullptr;
+  QLineEdit* Edit5 = nullptr;
+  QLineEdit* Edit7 = nullptr;
+  QLineEdit* Edit8 = nullptr;
+
+  QGroupBox* GroupBox3 = nullptr;  // " Auto Reply, Header & Signature "
+  QCheckBox* CheckBox1 = nullptr;
+  QPlainTextEdit* memo1 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QPlainTextEdit* memo2 = nullptr;
+  QCheckBox* CheckBox6 = nullptr;
+  QPushButton* Button6 = nullptr;
+  QCheckBox* CheckBox7 = nullptr;
+  QPushButton* Button8 = nullptr;
+  QCheckBox* CheckBox4 = nullptr;
+  QCheckBox* CheckBox3 = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateToolBar();
+  void CreateServerGroup();
+  void CreateSubscriptionGroup();
+  void CreateReplyGroup();
+  void ConnectHandlers();
+  void SetListText(const QString& text);  // without loading a list
+  void FillListNames();
+  void InstallHelpTriggers();
+
+  std::string data_folder_;
+};
+
+}  // namespace settings

@@ -1,0 +1,31 @@
+// Start-up and list selection of the main window.
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTextEdit>
+
+#include "newsletter/window_fixture.h"
+#include "settings/registry.h"
+
+namespace newsletter_test {
+namespace {
+
+using StartupTest = WindowTest;
+
+TEST_F(StartupTest, FirstStartHasNoListAndCreatesTheKeys) {
+  auto form = NewWindow();
+  EXPECT_EQ(form->windowTitle(), "Penwright - No Mail List Selected");
+  EXPECT_EQ(form->Label9->text(), "No Mail List selected");
+  EXPECT_TRUE(form->Label6->isHidden());
+  EXPECT_TRUE(form->Label7->isHidden());
+  EXPECT_EQ(form->Panel(1), "Version 2.6");
+  EXPECT_EQ(form->Panel(2), "Subscribers: 0");
+  EXPECT_EQ(form->Panel(3), "Idle");
+  settings::TRegistry reg;
+  EXPECT_TRUE(reg.KeyExists("\\Software\\Penwright\\Options"));
+  EXPECT_TRUE(reg.KeyExists("\\Software\\Penwright\\Mailing Lists"));
+  EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace newsletter_test

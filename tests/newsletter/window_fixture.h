@@ -1,0 +1,42 @@
+// Shared set-up of the window tests: a private settings store and data
+// folder, and answers for every modal dialog so no test ever blocks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "newsletter/main_window.h"
+#include "support/test_support.h"
+
+namespace newsletter_test {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest();
+  ~WindowTest() override;
+
+  // The data folder ("Path") of the sandbox.
+  std::string data() const { return sandbox_.dir() / "lists"; }
+  std::string ListFile(const std::string& list, const std::string& file) const;
+  // A list key with the given text values and flags, and its folder.
+  void MakeList(const std::string& name, const std::vector<std::pair<std::string, std::string>>& texts = {},
+                const std::vector<std::pair<std::string, bool>>& flags = {});
+  void SetOption(const std::string& name, const std::string& value);
+  std::unique_ptr<newsletter::TForm1> NewWindow(const QStringList& args = {});
+
+  // Each modal dialog shown is answered by the next function in this queue
+  // (a dialog nobody expected fails the test and is rejected).
+  std::vector<std::function<int(QDialog&)>> answers;
+  std::vector<QString> dialogs_shown;  // object names, in order
+  std::vector<QString> messages;       // texts of the message boxes shown
+
+  testsupport::SettingsSandbox sandbox_;
+};
+
+}  // namespace newsletter_test

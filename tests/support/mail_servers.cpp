@@ -1,0 +1,306 @@
+#include "support/mail_servers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+namespace {
+
+// Dovecot's login processes will not serve root's mail: the test mailbox
+// belongs to the unprivileged "nobody".
+constexpr unsigned kMailUid = 65534;
+constexpr unsigned kMailGid = 65534;
+
+std::string Slurp(const std::string& path) {
+  try {
+    return ReadFile(path);
+  } catch (...) {
+    return "";
+  }
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Message text with every line end made CR LF.
+std::string CrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Files of a maildir (new/ and cur/), sorted by name.
+std::vector<fs::path> MaildirFiles(const std::string& maildir) {
+  std::vector<fs::path> files;
+  for (const char* sub : {"new", "cur"}) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(maildir + "/" + sub, ec))
+      if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  return files;
+}
+
+}  // namespace
+
+void ChildProcess::Start(const std::vector<std::string>& argv, const std::string& log_path) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot fork for " + argv[0]);
+  if (pid == 0) {
+    const int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0) {
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+    }
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) ::dup2(null, 0);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  pid_ = pid;
+}
+
+bool ChildProcess::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void ChildProcess::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  for (int i = 0; i < 300; ++i) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    SleepMs(10);
+  }
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+uint16_t FreeLoopbackPort() {
+  // Ask the system for a free port, but from a range away from the
+  // ephemeral ports the clients' own connections use.
+  std::random_device rd;
+  std::mt19937 rng(rd());
+  std::uniform_int_distribution<int> pick(20000, 29999);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const uint16_t port = static_cast<uint16_t>(pick(rng));
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(port);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(fd);
+    if (free) return port;
+  }
+  throw std::runtime_error("no free loopback port");
+}
+
+bool WaitForPort(uint16_t port, int timeout_ms, ChildProcess* process) {
+  for (int waited = 0; waited < timeout_ms; waited += 50) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(port);
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(fd);
+    if (up) return true;
+    if (process && !process->Running()) return false;
+    SleepMs(50);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- aiosmtpd
+
+SmtpSink::SmtpSink() {
+  port_ = FreeLoopbackPort();
+  const std::string maildir = dir_ / "maildir";
+  const std::string log = dir_ / "aiosmtpd.log";
+  // Debian's module lives under the system interpreter; a python3 earlier
+  // on PATH may lack it.
+  process_.Start({"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:" + std::to_string(port_),
+                  "-c", "aiosmtpd.handlers.Mailbox", maildir},
+                 log);
+  if (!WaitForPort(port_, 10000, &process_)) {
+    process_.Stop();
+    throw std::runtime_error("aiosmtpd did not start on port " + std::to_string(port_) + ":\n" + Slurp(log));
+  }
+}
+
+SmtpSink::~SmtpSink() { process_.Stop(); }
+
+std::vector<SmtpSink::Delivery> SmtpSink::Deliveries() const {
+  std::vector<std::pair<fs::file_time_type, fs::path>> files;
+  for (const auto& p : MaildirFiles(dir_ / "maildir")) files.emplace_back(fs::last_write_time(p), p);
+  std::stable_sort(files.begin(), files.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Delivery> out;
+  for (const auto& [time, path] : files) {
+    Delivery d;
+    d.raw = Slurp(path.string());
+    const std::string text = CrLf(d.raw);
+    // Take the envelope headers out of the header block.
+    const auto header_end = text.find("\r\n\r\n");
+    const std::string headers = text.substr(0, header_end == std::string::npos ? text.size() : header_end + 2);
+    std::string kept;
+    size_t pos = 0;
+    bool skipping = false;
+    while (pos < headers.size()) {
+      auto eol = headers.find("\r\n", pos);
+      if (eol == std::string::npos) eol = headers.size();
+      const std::string line = headers.substr(pos, eol - pos);
+      pos = eol + 2;
+      const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+      if (!continuation) {
+        skipping = false;
+        auto value_of = [&](const char* name) -> const char* {
+          const size_t n = std::char_traits<char>::length(name);
+          if (line.size() >= n && strncasecmp(line.c_str(), name, n) == 0) return line.c_str() + n;
+          return nullptr;
+        };
+        if (const char* v = value_of("X-MailFrom:")) {
+          d.mail_from = std::string(v);
+          d.mail_from.erase(0, d.mail_from.find_first_not_of(' '));
+          skipping = true;
+        } else if (const char* v2 = value_of("X-RcptTo:")) {
+          std::string list(v2);
+          size_t start = 0;
+          while (start <= list.size()) {
+            auto comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            std::string one = list.substr(start, comma - start);
+            one.erase(0, one.find_first_not_of(' '));
+            while (!one.empty() && one.back() == ' ') one.pop_back();
+            if (!one.empty()) d.rcpt_to.push_back(one);
+            start = comma + 1;
+          }
+          skipping = true;
+        } else if (value_of("X-Peer:")) {
+          skipping = true;
+        }
+      }
+      if (!skipping) kept += line + "\r\n";
+    }
+    d.message = kept + (header_end == std::string::npos ? "" : text.substr(header_end + 2));
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::vector<SmtpSink::Delivery> SmtpSink::WaitForDeliveries(size_t count, int timeout_ms) const {
+  for (int waited = 0;; waited += 20) {
+    auto got = Deliveries();
+    if (got.size() >= count || waited >= timeout_ms) return got;
+    SleepMs(20);
+  }
+}
+
+// ---------------------------------------------------------------- Dovecot
+
+std::string Pop3Mailbox::maildir() const { return dir_ / "home/Maildir"; }
+
+Pop3Mailbox::Pop3Mailbox() {
+  port_ = FreeLoopbackPort();
+  // The server's own users must reach the configuration, the user list and
+  // the mailbox inside the test folder.
+  ::chmod(dir_.path().c_str(), 0755);
+  const std::string home = dir_ / "home";
+  for (const std::string& d : {home, maildir(), maildir() + "/new", maildir() + "/cur", maildir() + "/tmp"}) {
+    fs::create_directories(d);
+    if (::chown(d.c_str(), kMailUid, kMailGid) != 0)
+      throw std::runtime_error("cannot give the test mailbox to uid 65534 (needs root)");
+  }
+  fs::create_directories(dir_ / "run");
+  WriteFile(dir_ / "users", "tester:{PLAIN}secret:65534:65534::" + home + "\n");
+  ::chmod((dir_ / "users").c_str(), 0644);
+  const std::string conf = dir_ / "dovecot.conf";
+  WriteFile(conf,
+            "protocols = pop3\n"
+            "listen = 127.0.0.1\n"
+            "base_dir = " + (dir_ / "run") + "\n"
+            "state_dir = " + (dir_ / "run") + "\n"
+            "log_path = " + (dir_ / "dovecot.log") + "\n"
+            "ssl = no\n"
+            "disable_plaintext_auth = no\n"
+            "auth_mechanisms = plain\n"
+            "first_valid_uid = 1\n"
+            "mail_location = maildir:~/Maildir\n"
+            "passdb {\n  driver = passwd-file\n  args = " + (dir_ / "users") + "\n}\n"
+            "userdb {\n  driver = passwd-file\n  args = " + (dir_ / "users") + "\n}\n"
+            "service pop3-login {\n  inet_listener pop3 {\n    port = " + std::to_string(port_) +
+            "\n  }\n}\n"
+            "service anvil {\n  chroot =\n}\n");
+  ::chmod(conf.c_str(), 0644);
+  const std::string out = dir_ / "dovecot.out";
+  process_.Start({"/usr/sbin/dovecot", "-F", "-c", conf}, out);
+  if (!WaitForPort(port_, 10000, &process_)) {
+    process_.Stop();
+    throw std::runtime_error("Dovecot did not start on port " + std::to_string(port_) + ":\n" + Slurp(out) +
+                             Slurp(dir_ / "dovecot.log"));
+  }
+}
+
+Pop3Mailbox::~Pop3Mailbox() { process_.Stop(); }
+
+void Pop3Mailbox::AddMessage(const std::string& bytes) {
+  ++added_;
+  // Names sort in the order added, and the server numbers messages by them.
+  char name[64];
+  std::snprintf(name, sizeof name, "%010d.M%dP%d.pwtest", 1000000000 + added_, added_,
+                static_cast<int>(::getpid()));
+  const std::string tmp = maildir() + "/tmp/" + name;
+  WriteFile(tmp, bytes);
+  if (::chown(tmp.c_str(), kMailUid, kMailGid) != 0) throw std::runtime_error("cannot chown " + tmp);
+  fs::rename(tmp, maildir() + "/new/" + name);
+}
+
+std::vector<std::string> Pop3Mailbox::Messages() const {
+  std::vector<std::string> out;
+  for (const auto& p : MaildirFiles(maildir())) out.push_back(Slurp(p.string()));
+  return out;
+}
+
+}  // namespace testsupport

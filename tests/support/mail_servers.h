@@ -1,0 +1,112 @@
+// Real mail servers on loopback for interoperability tests.
+//
+// SmtpSink runs aiosmtpd (python3-aiosmtpd) with its Mailbox handler on a
+// free high port of 127.0.0.1; every delivery lands in a maildir and is read
+// back with its envelope (X-MailFrom, X-RcptTo headers added by the server):
+//
+//   testsupport::SmtpSink sink;                 // throws when it cannot start
+//   smtp.Server = sink.address();               // "127.0.0.1:<port>"
+//   ... send ...
+//   auto mails = sink.WaitForDeliveries(1);     // waits up to 5 s
+//   EXPECT_EQ(mails[0].mail_from, "a@example.org");
+//   EXPECT_EQ(mails[0].rcpt_to, (std::vector<std::string>{"b@example.org"}));
+//   mails[0].message   // the stored message without the X-MailFrom, X-RcptTo and
+//                      // X-Peer headers, line ends as CR LF
+//
+// Pop3Mailbox runs Dovecot (dovecot-pop3d) as a POP3 server on a free high
+// port with one mailbox (user "tester", password "secret") that the test
+// fills before the client logs in:
+//
+//   testsupport::Pop3Mailbox box;               // throws when it cannot start
+//   box.AddMessage("Subject: one\r\nFrom: a@b\r\n\r\nbody\r\n");
+//   pop.Server = box.address(); pop.UserName = box.user(); pop.Password = box.password();
+//   ... run the client ...
+//   box.Messages()   // what the mailbox holds now, in the order added
+//
+// Both servers stop (by their process id) when the object is destroyed. A
+// server that cannot start throws std::runtime_error with its log, so the
+// test fails rather than skips.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace testsupport {
+
+// A started child process, stopped with SIGTERM (then SIGKILL) on destruction.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess() { Stop(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Starts argv[0] with its output into log_path.
+  void Start(const std::vector<std::string>& argv, const std::string& log_path);
+  bool Running();
+  void Stop();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A port on 127.0.0.1 that was free a moment ago (from the high range).
+uint16_t FreeLoopbackPort();
+// Waits until something accepts connections on 127.0.0.1:port.
+bool WaitForPort(uint16_t port, int timeout_ms, ChildProcess* process = nullptr);
+
+class SmtpSink {
+ public:
+  SmtpSink();
+  ~SmtpSink();
+
+  struct Delivery {
+    std::string mail_from;
+    std::vector<std::string> rcpt_to;
+    std::string message;  // stored message without the envelope headers, CR LF line ends
+    std::string raw;      // the file as the server wrote it
+  };
+
+  uint16_t port() const { return port_; }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Deliveries so far, oldest first.
+  std::vector<Delivery> Deliveries() const;
+  // Waits up to timeout_ms until at least count deliveries exist.
+  std::vector<Delivery> WaitForDeliveries(size_t count, int timeout_ms = 5000) const;
+
+ private:
+  TempDir dir_;
+  ChildProcess process_;
+  uint16_t port_ = 0;
+};
+
+class Pop3Mailbox {
+ public:
+  Pop3Mailbox();
+  ~Pop3Mailbox();
+
+  uint16_t port() const { return port_; }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string user() const { return "tester"; }
+  std::string password() const { return "secret"; }
+
+  // Adds a message (bytes as stored; use CR LF or LF line ends) to the
+  // mailbox. Messages are numbered by the server in the order added.
+  void AddMessage(const std::string& bytes);
+  // The messages the mailbox holds now, in the order they were added.
+  std::vector<std::string> Messages() const;
+
+ private:
+  std::string maildir() const;
+  TempDir dir_;
+  ChildProcess process_;
+  uint16_t port_ = 0;
+  int added_ = 0;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,135 @@
+// TagSocket: one TCP connection to a mail server, with line and stream
+// transfers that block the caller while they keep the message pump running
+// (platform::ProcessMessages), end after TimeOut seconds with ETimedOutError,
+// and end with ECanceledError when Cancel is called (from a button or an
+// event handler that runs inside the wait).
+//
+// Before a numbered error, a time-out or a cancel is raised, OnError fires
+// with the text the exception will carry. A time-out and a reset connection
+// close the socket themselves; a cancel closes it at once; any other failure
+// leaves it open for the owner's Disconnect.
+//
+// Received bytes are read in blocks; what arrives after the line or answer
+// being read stays buffered here for the next read, so nothing of a
+// following reply is lost.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/streams.h"
+#include "transport/events.h"
+#include "transport/time_counter.h"
+
+namespace transport {
+
+struct HostLookupJob;
+
+class TagSocket {
+ public:
+  TagSocket();
+  virtual ~TagSocket();
+  TagSocket(const TagSocket&) = delete;
+  TagSocket& operator=(const TagSocket&) = delete;
+
+  // A host, or host:port. A port that is no number looks up ServiceName.
+  std::string Server;
+  uint16_t DefaultPort = 0;
+  std::string ServiceName;
+
+  TNotifyEvent OnOpen, OnClosing, OnClosed, OnCancel;
+  TmsProgressEvent OnProgress;
+  TmsErrorEvent OnError;
+
+  // The last reply line read by ReadReply (and by the POP3 dialogue).
+  std::string LastReply;
+
+  // Longest reply line accepted, and the most one multi-line answer (or one
+  // multi-line reply) may hold; beyond them the read fails and the
+  // connection is closed, since the dialogue can no longer be trusted.
+  size_t MaxLineLength = 65536;
+  int64_t MaxMultiLineSize = int64_t{64} << 20;
+
+  int TimeOut() const { return counter_.Limit(); }
+  void SetTimeOut(int seconds) { counter_.SetLimit(seconds); }
+  bool WinsockLoaded() const;
+  void SetWinsockLoaded(bool loaded);
+
+  uint32_t RemoteAddress() const { return remote_address_; }
+  const std::string& RemoteAddressText() const { return remote_address_text_; }
+  const std::string& LocalHostName() const { return local_host_name_; }
+  uint16_t RemotePort() const { return remote_port_; }
+  bool Canceled() const { return canceled_; }
+  const TTimeCounter& Counter() const { return counter_; }
+
+  // Clears the canceled, expired and error state of the last operation.
+  virtual void ResetState();
+  // The first three characters as a number, -1 when they are not digits.
+  virtual int ReplyCode(const std::string& line);
+  // Resolves Server and creates the socket (no connection yet).
+  virtual void Open();
+  // TCP connect to the resolved address; a refused connection fails at once.
+  void ConnectToServer();
+  virtual void Close();
+  virtual void Cancel();
+  bool Connected() const { return fd_ != -1; }
+
+  // One line without its line end; returns ReplyCode of it.
+  int ReadLine(std::string& line);
+  // A whole reply ("250-..." continuation lines included); returns the code
+  // of its first line, LastReply holds its last line.
+  int ReadReply();
+  // Sends text + CR LF. Text with CR, LF or NUL is refused before sending.
+  void SendLine(const std::string& text);
+  // Sends the stream from its start in 2047-byte chunks, firing OnProgress
+  // after each and (0, 0) at the end.
+  void SendStream(platform::TStream& stream);
+  // Appends a dot-terminated answer, terminator line included, as sent.
+  void ReadMultiLine(platform::TStream& stream, int64_t expected_size);
+
+ protected:
+  // Raises ESocketError for a numbered error (0 does nothing). A reset
+  // connection, and close_after, close the socket after OnError.
+  void RaiseSocketError(int number, bool close_after = false);
+  [[noreturn]] void RaiseTimedOut();
+  [[noreturn]] void RaiseCanceled();
+  // Lets a subclass rewrite each chunk SendStream sends (the SMTP client's
+  // dot transparency); progress still counts the stream's own bytes.
+  virtual void TransformChunk(std::string& chunk, bool first) {}
+
+  TTimeCounter counter_;
+
+ private:
+  enum class Await { Nothing, Readable, Writable, Connect };
+  // Pumps and polls until ready() or canceled, expired or an error flag.
+  template <typename Ready>
+  void Wait(Await what, Ready ready);
+  void WaitReadable();
+  // Sends all of data; restart makes the limit count from each progress.
+  void SendAll(const std::string& data, bool restart_on_progress);
+  // One receive into the buffer; false when nothing arrived.
+  bool Receive();
+  void ThrowIfEnded();
+  int64_t ConsumeAnswer(platform::TStream& stream, int& state, bool& complete);
+
+  int fd_ = -1;
+  std::shared_ptr<HostLookupJob> pending_;
+  uint32_t remote_address_ = 0;
+  std::string remote_address_text_;
+  std::string local_host_name_;
+  uint16_t remote_port_ = 0;
+  int startup_count_ = 0;
+  bool canceled_ = false;
+  bool connect_done_ = false, readable_ = false, writable_ = false;
+  bool peer_closed_ = false;
+  bool error_flag_ = false;
+  int error_code_ = 0;
+  std::string rbuf_;        // received, not yet read
+  size_t rbuf_scanned_ = 0;  // bytes of rbuf_ known to hold no line feed
+};
+
+// Percentage of part in whole, rounded to the nearest (halves to even).
+int RoundedPercent(int64_t part, int64_t whole);
+
+}  // namespace transport
