@@ -84,14 +84,15 @@ void FieldHelp::Connect(const std::vector<HelpTrigger>& triggers) {
     std::string file = t.file;
     if (t.event == HelpEvent::TextChange) {
       if (auto* edit = qobject_cast<QLineEdit*>(w))
-        connect(edit, &QLineEdit::textChanged, this, [this, file] { CallHelp(file); });
+        connect(edit, &QLineEdit::textChanged, this, [this, file] { Fire(file); });
       continue;
     }
     if (t.event == HelpEvent::Click) {
       // A button's click (after a box has toggled) is the click; for fields
-      // the mouse release on the field or its text part.
+      // the press on the field or its text part, which reaches the field
+      // before a background click could end help mode.
       if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        connect(button, &QAbstractButton::clicked, this, [this, file] { CallHelp(file); });
+        connect(button, &QAbstractButton::clicked, this, [this, file] { Fire(file); });
         continue;
       }
       w->installEventFilter(this);
@@ -110,22 +111,29 @@ void FieldHelp::Connect(const std::vector<HelpTrigger>& triggers) {
 
 bool FieldHelp::eventFilter(QObject* watched, QEvent* event) {
   QEvent::Type want;
-  if (event->type() == QEvent::MouseButtonRelease)
-    want = QEvent::MouseButtonRelease;
+  if (event->type() == QEvent::MouseButtonPress)
+    want = QEvent::MouseButtonPress;
   else if (event->type() == QEvent::FocusIn)
     want = QEvent::FocusIn;
   else
     return false;
   for (const auto& [object, what] : watched_) {
     if (object != watched) continue;
-    bool click = what.first == HelpEvent::Click && want == QEvent::MouseButtonRelease;
+    bool click = what.first == HelpEvent::Click && want == QEvent::MouseButtonPress;
     bool focus = what.first == HelpEvent::FocusIn && want == QEvent::FocusIn;
     if (click || focus) {
-      CallHelp(what.second);
+      Fire(what.second);
       break;
     }
   }
   return false;  // the field still does its ordinary work
+}
+
+void FieldHelp::Fire(const std::string& file) {
+  if (Trigger)
+    Trigger(file);
+  else
+    CallHelp(file);
 }
 
 bool FieldHelp::InHelpMode() const {

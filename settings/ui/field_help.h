@@ -43,8 +43,8 @@ class FieldHelp : public QObject {
   // hand_control: the one that shows the hand pointer outside help mode.
   FieldHelp(QWidget* window, const std::vector<const char*>& controls, const char* hand_control = nullptr);
 
-  // Connects each trigger so that it calls CallHelp(file). Triggers whose
-  // control is missing are skipped.
+  // Connects each trigger so that it calls Trigger(file), or CallHelp(file)
+  // when Trigger is empty. Triggers whose control is missing are skipped.
   void Connect(const std::vector<HelpTrigger>& triggers);
 
   bool InHelpMode() const;
@@ -58,6 +58,10 @@ class FieldHelp : public QObject {
   // When set, a missing file is passed over and help mode ends; otherwise
   // the viewer's error propagates and help mode stays on.
   bool SkipMissing = false;
+
+  // Where triggers go; a window sets it to run CallHelp under its error
+  // guard, since a failure must not escape from an event handler.
+  std::function<void(const std::string& file)> Trigger;
 
   // Outside help mode: nothing. In help mode: show the file, then leave help
   // mode.
@@ -73,6 +77,7 @@ class FieldHelp : public QObject {
     QCursor cursor;
   };
   void AddCursorTargets(QWidget* w);
+  void Fire(const std::string& file);
   QWidget* window_;
   std::vector<Target> targets_;
   QPointer<QWidget> hand_;

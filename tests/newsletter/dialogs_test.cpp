@@ -8,10 +8,10 @@
 #include <QLineEdit>
 
 #include "newsletter/help_viewer.h"
-#include "newsletter/modal.h"
 #include "newsletter/name_dialog.h"
 #include "newsletter/open_previous_dialog.h"
 #include "newsletter/progress_window.h"
+#include "settings/ui/modal.h"
 #include "support/test_support.h"
 
 using namespace newsletter;
@@ -96,15 +96,4 @@ TEST(ProgressWindow, StopReportsAndTheAnimationRunsOnlyWhileShown) {
   EXPECT_EQ(form.ProgressBar1->value(), 2);
   form.SetProgress(3'000'000'000LL, 6'000'000'000LL);  // beyond int, scaled
   EXPECT_EQ(form.ProgressBar1->value() * 2, form.ProgressBar1->maximum());
-}
-
-TEST(ModalHook, AnswersInsteadOfBlocking) {
-  TForm2 form;
-  SetModalHook([](QDialog& d) {
-    d.findChild<QLineEdit*>("Edit1")->setText("typed");
-    return int(QDialog::Accepted);
-  });
-  EXPECT_EQ(ShowModal(form), QDialog::Accepted);
-  SetModalHook(nullptr);
-  EXPECT_EQ(form.Description(), "typed");
 }

@@ -16,9 +16,9 @@ using settings::HelpEvent;
 
 namespace {
 
-void Release(QWidget* w) {
+void Press(QWidget* w) {
   QPointF at(2, 2);
-  QMouseEvent e(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
 }
 
@@ -69,9 +69,9 @@ TEST_F(HelpWindow, EachKindOfTriggerShowsItsFileOnlyInHelpMode) {
     std::function<void()> trigger;
   };
   std::vector<Case> cases = {
-      {"pop3.dat", [&] { Release(edit); }},
+      {"pop3.dat", [&] { Press(edit); }},
       {"ml.dat", [&] { FocusIn(combo); }},
-      {"ptimeout.dat", [&] { Release(spin->findChild<QLineEdit*>()); }},
+      {"ptimeout.dat", [&] { Press(spin->findChild<QLineEdit*>()); }},
       {"subject.dat", [&] { subject->setText(subject->text() + "x"); }},
   };
   for (auto& c : cases) {
