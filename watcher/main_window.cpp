@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -52,7 +53,11 @@ QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption, 
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::unique_ptr<TRequestMailbox> mailbox,
+               std::unique_ptr<TReplySender> replies)
+    : QMainWindow(parent),
+      pop_(mailbox ? std::move(mailbox) : MakePopMailbox()),
+      smtp_(replies ? std::move(replies) : MakeSmtpReplySender()) {
   setObjectName("Form1");
   setWindowTitle("The Sifter");
   setWindowIcon(SifterIcon());
@@ -86,10 +91,12 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend) : QMa
     move(screen->availableGeometry().center() - rect().center());
   }
 
+  WireMailEvents();
+
   // FormCreate
   smtp_error_logged_ = false;
-  added_count_ = 0;
-  deleted_count_ = 0;
+  processor_.AddedCount = 0;
+  processor_.DeletedCount = 0;
   Defaults();
 }
 
@@ -151,12 +158,16 @@ void TForm1::BuildStatusBar() {
   auto* bar = new QStatusBar(this);
   bar->setObjectName("StatusBar1");
   bar->setSizeGripEnabled(false);
+  // The countdown text must fit beside the two counters in the fixed window.
+  QFont small = bar->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  bar->setFont(small);
   const char* texts[3] = {"Added - 0", "Deleted - 0", "Currently Idle"};
   for (int i = 0; i < 3; ++i) {
     panels_[i] = new QLabel(texts[i], bar);
     panels_[i]->setObjectName(QString("Panel%1").arg(i));
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panels_[i]->setContentsMargins(2, 0, 2, 0);
+    panels_[i]->setContentsMargins(1, 0, 1, 0);
     if (i < 2) {
       panels_[i]->setFixedWidth(75);
       bar->addWidget(panels_[i]);
@@ -191,7 +202,8 @@ void TForm1::BuildPopupMenu() {
 }
 
 void TForm1::ShowAtStart() {
-  if (start_in_tray_) {
+  // Without a notification area a hidden window could never be brought back.
+  if (start_in_tray_ && tray_icon_->Available()) {
     tray_icon_->SetActive(true);
   } else {
     show();
@@ -204,7 +216,7 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    if (ShowErrorReport) ShowErrorReport(e.what());
+    if (!closing_ && ShowErrorReport) ShowErrorReport(e.what());
   }
 }
 
@@ -267,7 +279,10 @@ void TForm1::StartPenwright1Click() {
 
 void TForm1::traybuttonClick() {
   start_in_tray_ = false;
-  if (isVisible()) {
+  if (isVisible() && !tray_icon_->Available()) {
+    // No notification area: put the window away where it can be found again.
+    showMinimized();
+  } else if (isVisible()) {
     tray_icon_->SetActive(true);
     hide();
   } else {
@@ -277,6 +292,7 @@ void TForm1::traybuttonClick() {
 }
 
 void TForm1::closebuttonClick() {
+  closing_ = true;
   CancelPolling();
   if (EndApplication) EndApplication();
 }
@@ -286,6 +302,11 @@ void TForm1::TrayIcon1DblClick(QObject*) {
   show();
   activateWindow();
   tray_icon_->SetActive(false);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  closebuttonClick();
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "watcher/mail_clients.h"
+#include "watcher/subscription.h"
 #include "watcher/tray_icon.h"
 
 class QLabel;
@@ -29,8 +31,11 @@ namespace watcher {
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
-  // backend: the notification-area icon's backend; none gives the desktop's.
-  explicit TForm1(QWidget* parent = nullptr, std::unique_ptr<TTrayIconBackend> backend = nullptr);
+  // backend: the notification-area icon's backend; mailbox and replies: the
+  // mail connections. Those not given are the program's own.
+  explicit TForm1(QWidget* parent = nullptr, std::unique_ptr<TTrayIconBackend> backend = nullptr,
+                  std::unique_ptr<TRequestMailbox> mailbox = nullptr,
+                  std::unique_ptr<TReplySender> replies = nullptr);
   ~TForm1() override;
 
   // Shows the window, or, when the options say to start in the system tray,
@@ -59,14 +64,16 @@ class TForm1 : public QMainWindow {
   const std::string& DataFolder() const { return data_folder_; }
   int IntervalMinutes() const { return interval_minutes_; }
   int MinutesLeft() const { return minutes_left_; }
-  int AddedCount() const { return added_count_; }
-  int DeletedCount() const { return deleted_count_; }
+  int AddedCount() const { return processor_.AddedCount; }
+  int DeletedCount() const { return processor_.DeletedCount; }
   bool StartInTray() const { return start_in_tray_; }
   bool CycleRunning() const { return cycle_running_; }
   QString PanelText(int index) const;
   QStringList LogLines() const;
   QStringList ListNames() const;
   TTrayIcon& TrayIcon1() { return *tray_icon_; }
+  TRequestMailbox& POP1() { return *pop_; }
+  TReplySender& SMTP1() { return *smtp_; }
   QMenu* PopupMenu1() const { return popup_menu_; }
   QTimer* Timer1() const { return timer_; }
 
@@ -80,6 +87,9 @@ class TForm1 : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;
+  // The window frame's close (a key or the desktop's own menu) is the Close
+  // command, so a running poll is cancelled first.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildToolBar();
@@ -101,6 +111,7 @@ class TForm1 : public QMainWindow {
   void RefreshListNames();
 
   // The polling cycle and the mail components' events (main_window_cycle.cpp).
+  void WireMailEvents();
   void ApplyMailOptions(settings::TRegistry& reg);
   void checkmail();
   void CancelPolling();
@@ -121,22 +132,26 @@ class TForm1 : public QMainWindow {
   QAction* start_item_ = nullptr;
   QAction* stop_item_ = nullptr;
   std::unique_ptr<TTrayIcon> tray_icon_;
+  std::unique_ptr<TRequestMailbox> pop_;
+  std::unique_ptr<TReplySender> smtp_;
+  TSubscriptionProcessor processor_;
 
   std::string data_folder_;
   int interval_minutes_ = 0;
   int minutes_left_ = 0;
-  int added_count_ = 0;
-  int deleted_count_ = 0;
   bool smtp_error_logged_ = false;
   bool start_in_tray_ = false;
   bool cycle_running_ = false;
   // Set by Stop and Close while a cycle runs: the cycle ends after the
   // request in hand.
   bool stop_requested_ = false;
-  // True while a request is handled, when no mailbox operation waits that
-  // Stop could cancel.
-  bool handling_request_ = false;
+  // True while the cycle handles requests: no mailbox operation waits then
+  // that Stop could cancel, and cancelling would only drop the connection
+  // the marks are applied over.
+  bool walking_ = false;
   bool log_save_failed_ = false;
+  // Set by Close: the cancelled poll's failure is not reported any more.
+  bool closing_ = false;
 };
 
 }  // namespace watcher

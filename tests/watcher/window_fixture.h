@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_mail_clients.h"
 #include "recording_tray_backend.h"
 #include "settings/registry.h"
 #include "support/test_support.h"
@@ -25,6 +26,8 @@ struct WindowFixture : ::testing::Test {
   int options_shown = 0;
   bool ended = false;
   std::unique_ptr<TForm1> form;
+  TFakeMailbox* pop = nullptr;       // owned by the form when fakes are used
+  TFakeReplySender* smtp = nullptr;
 
   WindowFixture() : data(sandbox.dir() / "data folder") { testsupport::WriteFile(data + "/.keep", ""); }
 
@@ -44,8 +47,36 @@ struct WindowFixture : ::testing::Test {
     SetOption("Interval", interval);
   }
 
+  // A list key as the options dialog saves it, and its folder.
+  void AddList(const std::string& name, const std::string& subscribe, const std::string& unsubscribe,
+               bool delete_mail = true, bool reply_subscribe = true, bool reply_unsubscribe = true) {
+    settings::TRegistry reg;
+    reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\" + name, true);
+    reg.WriteString("Subscribe", subscribe);
+    reg.WriteString("Unsubscribe", unsubscribe);
+    reg.WriteString("Return E-mail", "owner@" + name + ".org");
+    reg.WriteString("Senders Name", name + " owner");
+    reg.WriteBool("Delete", delete_mail);
+    reg.WriteBool("Reply Subscribe", reply_subscribe);
+    reg.WriteBool("Reply UnSubscribe", reply_unsubscribe);
+    testsupport::WriteFile(ListFolder(name) + "/SubReply.txt", "Welcome to " + name + "\r\n");
+    testsupport::WriteFile(ListFolder(name) + "/UnSubReply.txt", "Goodbye from " + name + "\r\n");
+  }
+  std::string ListFolder(const std::string& name) const { return data + "/Mailing Lists/" + name; }
+  std::string Members(const std::string& name) const { return ListFolder(name) + "/members.usr"; }
+
+  // The window with in-process mail stand-ins.
   void CreateForm() {
-    form = std::make_unique<TForm1>(nullptr, std::make_unique<TRecordingTrayBackend>(&tray));
+    auto mailbox = std::make_unique<TFakeMailbox>();
+    auto sender = std::make_unique<TFakeReplySender>();
+    pop = mailbox.get();
+    smtp = sender.get();
+    CreateFormWith(std::move(mailbox), std::move(sender));
+  }
+  // The window with the given mail connections (none: the program's own).
+  void CreateFormWith(std::unique_ptr<TRequestMailbox> mailbox, std::unique_ptr<TReplySender> sender) {
+    form = std::make_unique<TForm1>(nullptr, std::make_unique<TRecordingTrayBackend>(&tray), std::move(mailbox),
+                                    std::move(sender));
     form->ShowErrorReport = [this](const std::string& text) { error_reports.push_back(text); };
     form->ShowOptionsDialog = [this] { ++options_shown; };
     form->EndApplication = [this] { ended = true; };

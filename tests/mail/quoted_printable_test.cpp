@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "mail/quoted_printable.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
+#include "platform/string_list.h"
+
+using namespace mail;
+using platform::TMemoryStream;
+using platform::TStringList;
+
+namespace {
+std::vector<std::string> Encode(const std::string& bytes) {
+  TMemoryStream s;
+  s.WriteString(bytes);
+  TStringList lines;
+  TQuotedPrintable(s, lines).Encode();
+  return lines.Items();
+}
+
+std::string Decode(const std::vector<std::string>& text) {
+  TStringList lines;
+  for (const auto& l : text) lines.Add(l);
+  TMemoryStream s;
+  TQuotedPrintable(s, lines).Decode();
+  return s.DataString();
+}
+
+using Lines = std::vector<std::string>;
+}  // namespace
+
+TEST(QuotedPrintable, EncodeTable) {
+  std::string word70(70, 'w');
+  std::string spaced = std::string(40, 'a') + " " + std::string(39, 'b');  // 80 bytes, space at 41
+  struct Case {
+    std::string in;
+    Lines out;
+  } cases[] = {
+      {"", {""}},
+      {"plain text", {"plain text"}},
+      {word70, {std::string(65, 'w') + "=", std::string(5, 'w')}},
+      {spaced, {std::string(40, 'a') + "=", " " + std::string(39, 'b')}},
+      // Exactly 65 bytes is one line, no soft break.
+      {std::string(65, 'x'), {std::string(65, 'x')}},
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      // The last byte of the stream is always data.
+      {"one\ntwo\n", {"one", "two=0A"}},
+      // A lone CR and a lone LF each end a line; two of them make a blank line.
+      {"a\rb\nc\n\nd", {"a", "b", "c", "", "d"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"x=y\ttab \xC3\xA9", {"x=3Dy=09tab =C3=A9"}},
+      // A blank at the end of a line would be stripped on the way.
+      {"trailing \r\n", {"trailing=20"}},
+      {".starts with a dot\r\n", {".starts with a dot"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Encode(c.in), c.out) << c.in;
+}
+
+TEST(QuotedPrintable, LongWordsSplitAtSpacesAndNeverEmptyPieces) {
+  // A paragraph opening with a space and no other space near: pieces of 65.
+  std::string s = " " + std::string(200, 'z');
+  Lines lines = Encode(s);
+  ASSERT_GE(lines.size(), 4u);
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].back(), '=');
+    EXPECT_GT(lines[i].size(), 1u);
+  }
+  EXPECT_EQ(Decode(lines), s + "\r\n");
+}
+
+TEST(QuotedPrintable, DecodeTable) {
+  struct Case {
+    Lines in;
+    std::string out;
+  } cases[] = {
+      {{"abc=", "def"}, "abcdef\r\n"},
+      {{"=4x"}, "=4x\r\n"},
+      {{"=4"}, "=4\r\n"},
+      {{"=3d=3D"}, "==\r\n"},
+      {{"caf=C3=A9"}, "caf\xC3\xA9\r\n"},
+      // An escaped '=' at the end of a line is text, not a soft break.
+      {{"a=3D", "b"}, "a=\r\nb\r\n"},
+      // Blanks after a soft break were added on the way.
+      {{"abc=  ", "def"}, "abcdef\r\n"},
+      {{"keep  "}, "keep  \r\n"},
+      {{"="}, ""},
+      {{"", ""}, "\r\n\r\n"},
+      {{"end=1A"}, "end\x1a\r\n"},
+      {{"last="}, "last"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.in), c.out) << c.in[0];
+}
+
+TEST(QuotedPrintable, LongLinesAreDecodedWhole) {
+  std::string line(3000, 'q');
+  EXPECT_EQ(Decode({line}), line + "\r\n");
+}
+
+TEST(QuotedPrintable, OversizedParagraphsRaiseAndKeepWhatWasWritten) {
+  std::string big(TQuotedPrintable::kParagraphLimit + 1, 'p');
+  TMemoryStream s;
+  s.WriteString("first\r\n" + big);
+  TStringList lines;
+  try {
+    TQuotedPrintable(s, lines).Encode();
+    ADD_FAILURE();
+  } catch (const platform::Exception& e) {
+    EXPECT_STREQ(e.what(), "Paragraph is too large");
+  }
+  EXPECT_EQ(lines.Items(), Lines{"first"});
+  // Exactly at the limit is fine.
+  EXPECT_NO_THROW(Encode(std::string(TQuotedPrintable::kParagraphLimit, 'p')));
+
+  TStringList in;
+  in.Add("ok");
+  for (int i = 0; i < 500; ++i) in.Add(std::string(60, 'x') + "=");
+  TMemoryStream out;
+  EXPECT_THROW(TQuotedPrintable(out, in).Decode(), platform::Exception);
+  EXPECT_EQ(out.DataString(), "ok\r\n");
+}
+
+TEST(QuotedPrintable, RoundTripOfLinesEndedByCrLf) {
+  std::mt19937 rng(11);
+  for (size_t n : {0, 1, 2, 3, 56, 57, 58, 64, 65, 66, 130, 1000}) {
+    // Random bytes without CR and LF, cut into lines.
+    std::string text;
+    for (int line = 0; line < 3; ++line) {
+      for (size_t i = 0; i < n; ++i) {
+        char c;
+        do c = static_cast<char>(rng()); while (c == '\r' || c == '\n');
+        text += c;
+      }
+      text += "\r\n";
+    }
+    EXPECT_EQ(Decode(Encode(text)), text) << n;
+  }
+}
+
+TEST(QuotedPrintable, DecodeStrTakesOneLine) {
+  EXPECT_EQ(QPDecodeStr("caf=C3=A9"), "caf\xC3\xA9");
+  EXPECT_EQ(QPDecodeStr("soft="), "soft");
+  EXPECT_EQ(QPDecodeStr("two=0D=0Alines"), "two");
+  EXPECT_EQ(QPDecodeStr(""), "");
+}

@@ -1,0 +1,66 @@
+#include "watcher/subscription.h"
+
+#include "mail/address.h"
+#include "platform/exceptions.h"
+#include "watcher/request_matching.h"
+#include "watcher/subscriber_file.h"
+
+namespace watcher {
+
+std::string TSubscriptionProcessor::Requester(std::string_view from) const {
+  std::string address, name;
+  mail::SplitAddress(from, address, name);
+  // Without an address there is nobody to add, remove or answer; an empty
+  // line in members.usr would only be a broken entry.
+  if (address.empty()) throw platform::Exception("The request mail names no sender address");
+  return address;
+}
+
+void TSubscriptionProcessor::Subscribe(const TListSettings& list, int message, std::string_view from) {
+  const std::string address = Requester(from);
+  const std::string folder = ListFolder(data_folder, list.name);
+  const bool is_new = AppendSubscriber(folder + "members.usr", address);
+  if (list.delete_mail && MarkForDelete) MarkForDelete(message);
+  if (is_new && Log) Log(" ADD - " + address + " added to list");
+  ++AddedCount;
+  if (list.reply_subscribe && is_new && SendReply) {
+    SendReply({folder + "subreply.txt", "Subscription - " + list.name, address, list.return_email,
+               list.senders_name});
+  }
+}
+
+void TSubscriptionProcessor::Unsubscribe(const TListSettings& list, int message, std::string_view from) {
+  ++DeletedCount;
+  if (list.delete_mail && MarkForDelete) MarkForDelete(message);
+  const std::string address = Requester(from);
+  const std::string folder = ListFolder(data_folder, list.name);
+  RemoveSubscriber(folder, address);
+  if (Log) Log(" DEL - " + address + " Deleted from list");
+  if (list.reply_unsubscribe && SendReply) {
+    SendReply({folder + "unsubreply.txt", "Unsubscribe - " + list.name, address, list.return_email,
+               list.senders_name});
+  }
+}
+
+void WalkRequests(const std::vector<std::string>& list_names, const std::vector<TRequestMail>& mails,
+                  const std::function<TListSettings(const std::string&)>& read_list,
+                  TSubscriptionProcessor& processor, const std::function<bool()>& stop) {
+  auto stopped = [&] { return stop && stop(); };
+  for (const std::string& name : list_names) {
+    if (stopped()) return;
+    const TListSettings list = read_list(name);
+    for (int j = 0; j < static_cast<int>(mails.size()); ++j) {
+      const TRequestKinds kinds = MatchRequest(mails[j].subject, list.subscribe, list.unsubscribe);
+      if (kinds.subscribe) {
+        if (stopped()) return;
+        processor.Subscribe(list, j, mails[j].from);
+      }
+      if (kinds.unsubscribe) {
+        if (stopped()) return;
+        processor.Unsubscribe(list, j, mails[j].from);
+      }
+    }
+  }
+}
+
+}  // namespace watcher
