@@ -156,7 +156,8 @@ void TForm1::BuildPanels() {
   splitter_->addWidget(list_box2_);
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({56, 1000});
+  list_box1_->setMinimumHeight(20);
+  list_box2_->setMinimumHeight(20);
   layout->addWidget(splitter_);
   setCentralWidget(panel);
 }
@@ -309,6 +310,16 @@ void TForm1::TrayIcon1DblClick(QObject*) {
   show();
   activateWindow();
   tray_icon_->SetActive(false);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The list names get 56 pixels, the log the rest; only known once laid out.
+  if (!shown_once_) {
+    shown_once_ = true;
+    const int total = splitter_->height() - splitter_->handleWidth();
+    splitter_->setSizes({56, std::max(20, total - 56)});
+  }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

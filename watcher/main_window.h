@@ -87,6 +87,7 @@ class TForm1 : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   // The window frame's close (a key or the desktop's own menu) is the Close
   // command, so a running poll is cancelled first.
   void closeEvent(QCloseEvent* event) override;
@@ -153,6 +154,7 @@ class TForm1 : public QMainWindow {
   bool log_save_failed_ = false;
   // Set by Close: the cancelled poll's failure is not reported any more.
   bool closing_ = false;
+  bool shown_once_ = false;
 };
 
 }  // namespace watcher
