@@ -93,12 +93,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
   }
 
   WireMailEvents();
-
-  // FormCreate
-  smtp_error_logged_ = false;
-  processor_.AddedCount = 0;
-  processor_.DeletedCount = 0;
-  Defaults();
+  FormCreate();
 
   // Created after the window, as at every program start: it reads the
   // options once, now, and keeps unsaved edits for the whole run.
@@ -108,6 +103,13 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+  smtp_error_logged_ = false;
+  processor_.AddedCount = 0;
+  processor_.DeletedCount = 0;
+  Defaults();
+}
 
 void TForm1::BuildToolBar() {
   tool_bar_ = new QToolBar(this);
@@ -329,7 +331,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) tray_icon_->SetActive(true);
+  if (event->type() == QEvent::WindowStateChange) FormResize();
+}
+
+void TForm1::FormResize() {
+  if (isMinimized()) tray_icon_->SetActive(true);
 }
 
 // --- the minute timer and the log ------------------------------------------

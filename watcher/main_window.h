@@ -93,6 +93,9 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void FormCreate();
+  // The window was minimised: it goes to the notification area as well.
+  void FormResize();
   void BuildToolBar();
   void BuildPanels();
   void BuildStatusBar();
@@ -113,6 +116,16 @@ class TForm1 : public QMainWindow {
 
   // The polling cycle and the mail components' events (main_window_cycle.cpp).
   void WireMailEvents();
+  void POP1Open();
+  void POP1Closing();
+  void POP1Error(std::string& msg);
+  void POP1Deleting(int index);
+  void SMTP1Open();
+  void SMTP1Closed();
+  void SMTP1Error(std::string& msg);
+  void SMTP1Sending();
+  void SMTP1MailSent();
+  void SMTP1AddressRejected(const std::string& address, const std::string& server_reply, bool& proceed);
   void ApplyMailOptions(settings::TRegistry& reg);
   void checkmail();
   void CancelPolling();
