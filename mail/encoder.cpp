@@ -132,8 +132,15 @@ std::string TmsCustomEncoder::MakeBoundary() {
 void TmsCustomEncoder::WriteLine(std::string_view text) {
   size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
-  output_->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  output_->WriteBuffer("\r\n", 2);
+  pending_.append(text);
+  pending_ += "\r\n";
+  if (pending_.size() >= 65536) Flush();
+}
+
+void TmsCustomEncoder::Flush() {
+  if (pending_.empty()) return;
+  output_->WriteBuffer(pending_.data(), static_cast<int64_t>(pending_.size()));
+  pending_.clear();
 }
 
 std::string TmsCustomEncoder::OneLine(std::string_view text) {
@@ -205,6 +212,18 @@ void TmsCustomEncoder::WriteSubjectAndVersion() {
 
 void TmsCustomEncoder::Encode() {
   output_->SetPosition(0);
+  pending_.clear();
+  try {
+    WriteBody();
+  } catch (...) {
+    Flush();  // what was written before the failure stays in the stream
+    throw;
+  }
+  Flush();
+  output_->SetSize(output_->Position());
+}
+
+void TmsCustomEncoder::WriteBody() {
   WriteHeaders();
   if (message_.Encoding() == meUU) {
     WriteUU();
@@ -222,7 +241,6 @@ void TmsCustomEncoder::Encode() {
     else
       WriteSinglePart();
   }
-  output_->SetSize(output_->Position());
 }
 
 std::string TmsCustomEncoder::TextCharset() const {

@@ -6,6 +6,7 @@
 #include "mail/encoder.h"
 #include "mail/message.h"
 #include "mail/uuencode.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "python_email.h"
@@ -401,4 +402,22 @@ TEST(Encoder, ArticleHeaderLayout) {
                            "",
                            "text",
                        }));
+}
+
+TEST(Encoder, FailuresKeepWhatWasWritten) {
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("text");
+  // One paragraph over the quoted-printable limit.
+  m.Attachments().Add(Attachment("big.txt", std::string(30000, 'p')));
+  platform::TMemoryStream out;
+  try {
+    m.EncodeToStream(out);
+    ADD_FAILURE();
+  } catch (const platform::Exception& e) {
+    EXPECT_STREQ(e.what(), "Paragraph is too large");
+  }
+  std::string text = out.DataString();
+  EXPECT_EQ(text.rfind("From:     The List <list@example.com>\r\n", 0), 0u);
+  EXPECT_NE(text.find("\r\ntext\r\n"), std::string::npos);
 }
