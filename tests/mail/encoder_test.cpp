@@ -381,3 +381,24 @@ TEST(Encoder, BoundariesAreEightDigitsZeroToEight) {
     for (char c : b) ASSERT_TRUE(c >= '0' && c <= '8') << b;
   }
 }
+
+TEST(Encoder, ArticleHeaderLayout) {
+  TmsArticle a;
+  a.Sender().SetAddress("poster@example.com");
+  a.Sender().SetName("J.R. Poster");
+  a.SetNewsGroups("comp.lang.misc");
+  a.SetSubject("Question");
+  a.Headers().Add("Organization: none");
+  a.Body().Add("text");
+  EXPECT_EQ(Layout(a), (Lines{
+                           "From:     J.R. Poster <poster@example.com>",
+                           "Newsgroups: comp.lang.misc",
+                           "Organization: none",
+                           "Subject:  Question",
+                           "Mime-Version: 1.0",
+                           "Content-Type: text/plain; charset=\"us-ascii\"",
+                           "Content-Transfer-Encoding: 7bit",
+                           "",
+                           "text",
+                       }));
+}
