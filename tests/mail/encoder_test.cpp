@@ -464,3 +464,40 @@ TEST(Encoder, SevenBitDataThatLinesWouldChangeGoesAsBase64) {
   m.Attachments().Add(std::make_unique<TmsAttItem>());
   EXPECT_NE(EncodeText(m).find("Content-Type: application/octet-stream; name=\"\""), std::string::npos);
 }
+
+TEST(Encoder, FormattedBodyIsAlwaysQuotedPrintable) {
+  struct Case {
+    const char* type;
+    TCharSet charset;
+    std::string line;
+    Lines out;
+  } cases[] = {
+      {"text/html",
+       csUSASCII,
+       "<p a=\"1\">x</p>",
+       {"Content-Type: text/html", "Content-Transfer-Encoding: quoted-printable", "", "<p a=3D\"1\">x</p>"}},
+      {"text/rtf",
+       csISO8859,
+       "{\\rtf1 x}",
+       {"Content-Type: text/rtf; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: quoted-printable", "",
+        "{\\rtf1 x}"}},
+      {"text/html",
+       csUSASCII,
+       "<p>K\xC3\xB6ln</p>",
+       {"Content-Type: text/html; charset=\"utf-8\"", "Content-Transfer-Encoding: quoted-printable", "",
+        "<p>K=C3=B6ln</p>"}},
+  };
+  for (const auto& c : cases) {
+    TmsMessage m;
+    Basic(m);
+    m.Body().Add(c.line);
+    m.SetContentType(c.type);
+    m.SetCharSet(c.charset);
+    Lines out = Layout(m);
+    auto type =
+        std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("Content-Type", 0) == 0; });
+    ASSERT_NE(type, out.end()) << c.type;
+    EXPECT_EQ(Lines(type, out.end()), c.out) << c.type;
+    EXPECT_EQ(m.Body().Items(), Lines{c.line});
+  }
+}
