@@ -71,6 +71,35 @@ std::string Param(std::string_view name, std::string_view value) {
   return out;
 }
 
+std::string PartType(const TmsAttItem& item) {
+  std::string type = platform::TrimBlanks(item.ContentType());
+  for (auto& c : type)
+    if (c == '\r' || c == '\n') c = ' ';
+  return type.empty() ? "application/octet-stream" : type;
+}
+
+// 7bit data goes out as text lines; data that lines would change (NUL bytes,
+// a CR on its own, lines no mail server takes) goes as Base64 instead, except
+// for messages, which MIME allows in 7bit or 8bit only.
+TmsAttEncoding EffectiveEncoding(const TmsAttItem& item) {
+  if (item.Encoding() != ae7Bit) return item.Encoding();
+  if (platform::LowerCaseAscii(item.ContentType()).rfind("message/", 0) == 0) return ae7Bit;
+  const char* p = item.Data().Memory();
+  int64_t n = item.Data().Size();
+  int64_t line = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    char c = p[i];
+    if (c == '\0') return aeBase64;
+    if (c == '\r' && (i + 1 >= n || p[i + 1] != '\n')) return aeBase64;
+    if (c == '\n') {
+      line = 0;
+    } else if (++line > 998) {
+      return aeBase64;
+    }
+  }
+  return ae7Bit;
+}
+
 std::string DateHeader() {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -132,8 +161,15 @@ std::string TmsCustomEncoder::MakeBoundary() {
 void TmsCustomEncoder::WriteLine(std::string_view text) {
   size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
-  output_->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  output_->WriteBuffer("\r\n", 2);
+  pending_.append(text);
+  pending_ += "\r\n";
+  if (pending_.size() >= 65536) Flush();
+}
+
+void TmsCustomEncoder::Flush() {
+  if (pending_.empty()) return;
+  output_->WriteBuffer(pending_.data(), static_cast<int64_t>(pending_.size()));
+  pending_.clear();
 }
 
 std::string TmsCustomEncoder::OneLine(std::string_view text) {
@@ -205,6 +241,18 @@ void TmsCustomEncoder::WriteSubjectAndVersion() {
 
 void TmsCustomEncoder::Encode() {
   output_->SetPosition(0);
+  pending_.clear();
+  try {
+    WriteBody();
+  } catch (...) {
+    Flush();  // what was written before the failure stays in the stream
+    throw;
+  }
+  Flush();
+  output_->SetSize(output_->Position());
+}
+
+void TmsCustomEncoder::WriteBody() {
   WriteHeaders();
   if (message_.Encoding() == meUU) {
     WriteUU();
@@ -222,7 +270,6 @@ void TmsCustomEncoder::Encode() {
     else
       WriteSinglePart();
   }
-  output_->SetSize(output_->Position());
 }
 
 std::string TmsCustomEncoder::TextCharset() const {
@@ -292,8 +339,8 @@ void TmsCustomEncoder::WriteSinglePart() {
   else if (rtf)
     WriteLine("Content-Type: text/rtf");
   else
-    WriteLine("Content-Type: " + OneLine(item.ContentType()) + Param("name", part));
-  WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(item.Encoding()));
+    WriteLine("Content-Type: " + PartType(item) + Param("name", part));
+  WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(EffectiveEncoding(item)));
   if (!html && !rtf) WriteLine("Content-Disposition: attachment" + Param("filename", part));
   WriteLine("");
   WriteAttachmentData(item);
@@ -343,8 +390,8 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
       html_body = rtf_body = false;
     }
     bool bare = alternative || in_alternative || html_body || rtf_body;
-    WriteLine("Content-Type: " + OneLine(item.ContentType()) + (bare ? "" : Param("name", part)));
-    WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(item.Encoding()));
+    WriteLine("Content-Type: " + PartType(item) + (bare ? "" : Param("name", part)));
+    WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(EffectiveEncoding(item)));
     if (!bare) WriteLine("Content-Disposition: attachment" + Param("filename", part));
     WriteLine("");
     WriteAttachmentData(item);
@@ -363,7 +410,7 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
 
 void TmsCustomEncoder::WriteAttachmentData(TmsAttItem& item) {
   platform::TMemoryStream& data = item.Data();
-  switch (item.Encoding()) {
+  switch (EffectiveEncoding(item)) {
     case aeBase64: {
       data.SetPosition(0);
       char chunk[57];

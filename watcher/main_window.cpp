@@ -25,6 +25,7 @@
 #include "platform/shell.h"
 #include "platform/string_list.h"
 #include "settings/registry.h"
+#include "settings/ui/options_form.h"
 #include "watcher/log_line.h"
 #include "watcher/sifter_icon.h"
 #include "watcher/tray_icon.h"
@@ -98,6 +99,12 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
   processor_.AddedCount = 0;
   processor_.DeletedCount = 0;
   Defaults();
+
+  // Created after the window, as at every program start: it reads the
+  // options once, now, and keeps unsaved edits for the whole run.
+  options_form_ = new settings::TOptionsForm(this);
+  options_form_->setObjectName("OptionsForm");
+  options_form_->Load();
 }
 
 TForm1::~TForm1() = default;
@@ -264,7 +271,7 @@ void TForm1::Stop() {
 
 void TForm1::optionsbuttonClick() {
   Guarded([this] {
-    if (ShowOptionsDialog) ShowOptionsDialog();
+    options_form_->Execute();
     Defaults();
   });
 }

@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace settings {
 class TRegistry;
+class TOptionsForm;
 }
 
 namespace watcher {
@@ -76,12 +77,11 @@ class TForm1 : public QMainWindow {
   TReplySender& SMTP1() { return *smtp_; }
   QMenu* PopupMenu1() const { return popup_menu_; }
   QTimer* Timer1() const { return timer_; }
+  settings::TOptionsForm* OptionsForm() const { return options_form_; }
 
   // The standard error report of a failed command: a message box in the
   // program; tests record the text instead.
   std::function<void(const std::string& text)> ShowErrorReport;
-  // Shows the options dialog modally (replaceable so tests never block).
-  std::function<void()> ShowOptionsDialog;
   // Ends the program.
   std::function<void()> EndApplication;
 
@@ -132,6 +132,7 @@ class TForm1 : public QMainWindow {
   QAction* start_item_ = nullptr;
   QAction* stop_item_ = nullptr;
   std::unique_ptr<TTrayIcon> tray_icon_;
+  settings::TOptionsForm* options_form_ = nullptr;
   std::unique_ptr<TRequestMailbox> pop_;
   std::unique_ptr<TReplySender> smtp_;
   TSubscriptionProcessor processor_;

@@ -61,3 +61,11 @@ TEST(Base64, RoundTripsAnyLengthWithoutA255ByteLimit) {
   }
   EXPECT_EQ(Base64EncodeStr(std::string(57, 'x')).size(), 76u);
 }
+
+TEST(Base64, TenMegabyteLinesAndNulBytes) {
+  std::string data(7'500'000, '\0');
+  std::string text = Base64EncodeStr(data);
+  EXPECT_EQ(text.size(), 10'000'000u);
+  EXPECT_EQ(Base64DecodeStr(text), data);
+  EXPECT_THROW(Base64DecodeStr(std::string("AA\0A", 4)), platform::EInOutError);
+}

@@ -284,3 +284,26 @@ TEST(Decoder, HostileInputEndsInADefinedResult) {
   EXPECT_EQ(empty.Body().Count(), 0);
   EXPECT_EQ(empty.Attachments().Count(), 0);
 }
+
+TEST(DecoderFixtures, MessageWrittenByPythonsEmailPackage) {
+  TmsMessage m;
+  DecodeFixture("python_email_alternative_and_attachments.eml", m);
+  EXPECT_EQ(m.Sender().Name(), "Zo\xC3\xAB \xC3\x89" "crivain");
+  ASSERT_EQ(m.Recipients().Count(), 2);
+  EXPECT_EQ(m.Recipients()[1].Name(), "Doe, Jane");
+  EXPECT_EQ(m.Subject(), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 a rather long subject line that Python folds and "
+                         "encodes for us, with \xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9");
+  EXPECT_EQ(m.Body().Items(), (Lines{"Hallo Bob,", "", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln.",
+                                     ".a line with a leading dot"}));
+  ASSERT_EQ(m.Attachments().Count(), 3);
+  EXPECT_EQ(m.Attachments()[0].FileName(), "_alt.0");
+  EXPECT_EQ(m.Attachments()[0].ContentType(), "text/html");
+  EXPECT_EQ(Data(m.Attachments()[0]), "<p>Gr\xC3\xBC\xC3\x9F" "e aus <b>K\xC3\xB6ln</b></p>\r\n");
+  EXPECT_EQ(m.Attachments()[1].FileName(), "donn\xC3\xA9" "es.bin");
+  std::string bytes;
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  EXPECT_EQ(Data(m.Attachments()[1]), bytes);
+  EXPECT_EQ(m.Attachments()[2].FileName(), "notes.txt");
+  EXPECT_EQ(Data(m.Attachments()[2]), "plain attachment\r\nsecond line\r\n");
+}

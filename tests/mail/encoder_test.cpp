@@ -6,6 +6,7 @@
 #include "mail/encoder.h"
 #include "mail/message.h"
 #include "mail/uuencode.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "python_email.h"
@@ -380,4 +381,84 @@ TEST(Encoder, BoundariesAreEightDigitsZeroToEight) {
     ASSERT_EQ(b.size(), 8u);
     for (char c : b) ASSERT_TRUE(c >= '0' && c <= '8') << b;
   }
+}
+
+TEST(Encoder, ArticleHeaderLayout) {
+  TmsArticle a;
+  a.Sender().SetAddress("poster@example.com");
+  a.Sender().SetName("J.R. Poster");
+  a.SetNewsGroups("comp.lang.misc");
+  a.SetSubject("Question");
+  a.Headers().Add("Organization: none");
+  a.Body().Add("text");
+  EXPECT_EQ(Layout(a), (Lines{
+                           "From:     J.R. Poster <poster@example.com>",
+                           "Newsgroups: comp.lang.misc",
+                           "Organization: none",
+                           "Subject:  Question",
+                           "Mime-Version: 1.0",
+                           "Content-Type: text/plain; charset=\"us-ascii\"",
+                           "Content-Transfer-Encoding: 7bit",
+                           "",
+                           "text",
+                       }));
+}
+
+TEST(Encoder, FailuresKeepWhatWasWritten) {
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("text");
+  // One paragraph over the quoted-printable limit.
+  m.Attachments().Add(Attachment("big.txt", std::string(30000, 'p')));
+  platform::TMemoryStream out;
+  try {
+    m.EncodeToStream(out);
+    ADD_FAILURE();
+  } catch (const platform::Exception& e) {
+    EXPECT_STREQ(e.what(), "Paragraph is too large");
+  }
+  std::string text = out.DataString();
+  EXPECT_EQ(text.rfind("From:     The List <list@example.com>\r\n", 0), 0u);
+  EXPECT_NE(text.find("\r\ntext\r\n"), std::string::npos);
+}
+
+TEST(Encoder, SevenBitDataThatLinesWouldChangeGoesAsBase64) {
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string type;
+    std::string encoding;
+  } cases[] = {
+      {"text lines stay 7bit", "a\r\nb\r\n", "text/x-log", "7bit"},
+      {"NUL bytes", std::string("a\0b", 3), "text/x-log", "Base64"},
+      {"a lone CR", "a\rb", "text/x-log", "Base64"},
+      {"a line over 998", std::string(999, 'x'), "text/x-log", "Base64"},
+      {"messages stay 7bit", std::string("a\0b", 3), "message/rfc822", "7bit"},
+  };
+  for (const auto& c : cases) {
+    TmsMessage m;
+    Basic(m);
+    m.Body().Add("b");
+    auto item = Attachment("f.dat", c.data);
+    item->SetContentType(c.type);
+    item->SetEncoding(ae7Bit);
+    m.Attachments().Add(std::move(item));
+    std::string text = EncodeText(m);
+    EXPECT_NE(text.find("Content-Type: " + c.type + "; name=\"f.dat\"\r\nContent-Transfer-Encoding: " + c.encoding),
+              std::string::npos)
+        << c.what;
+    if (c.encoding == "Base64") {
+      TmsMessage back;
+      platform::TMemoryStream in;
+      in.WriteString(text);
+      back.DecodeFromStream(in);
+      ASSERT_EQ(back.Attachments().Count(), 1) << c.what;
+      EXPECT_EQ(back.Attachments()[0].Data().DataString(), c.data) << c.what;
+    }
+  }
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("b");
+  m.Attachments().Add(std::make_unique<TmsAttItem>());
+  EXPECT_NE(EncodeText(m).find("Content-Type: application/octet-stream; name=\"\""), std::string::npos);
 }

@@ -144,3 +144,11 @@ TEST(QuotedPrintable, DecodeStrTakesOneLine) {
   EXPECT_EQ(QPDecodeStr("two=0D=0Alines"), "two");
   EXPECT_EQ(QPDecodeStr(""), "");
 }
+
+TEST(Codecs, NulBytesAndTenMegabyteLinesEndInADefinedResult) {
+  EXPECT_EQ(Encode(std::string("a\0b", 3)), Lines{"a=00b"});
+  EXPECT_EQ(Decode({"a=00b"}), std::string("a\0b\r\n", 5));
+  std::string huge(10'000'000, 'q');
+  EXPECT_THROW(Decode({huge}), platform::Exception);  // "Paragraph is too large"
+  EXPECT_THROW(Encode(huge), platform::Exception);
+}

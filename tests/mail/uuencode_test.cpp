@@ -79,3 +79,9 @@ TEST(UUBeginLine, RecognisesOpeningLinesAndTheirNames) {
     }
   }
 }
+
+TEST(UUDecode, TenMegabyteLineStopsAtItsLength) {
+  std::string line = "#0V%T" + std::string(10'000'000, '!');
+  EXPECT_EQ(UUDecodeLine(line), "Cat");
+  EXPECT_THROW(UUDecodeLine(std::string("#0\0%T", 5)), platform::EInOutError);
+}
