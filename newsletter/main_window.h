@@ -272,7 +272,7 @@ class TForm1 : public QMainWindow {
   void CreateStatusBar();
   void CreateWindows();
   void ConnectHandlers();
-  void ShowNoListState();
+  void PlaceControls();
   void LoadSubscriberFile(const std::string& list);
   void StoreSubscribers(const std::string& list);
   void SetSubscribers(const std::vector<std::string>& entries);
