@@ -17,10 +17,9 @@ namespace mail {
 
 namespace {
 
-const char* const kReservedHeaders[] = {"From",         "To",           "CC",
-                                        "BCC",          "Return-Receipt-To", "X-Priority",
-                                        "Subject",      "Mime-Version", "Content-Type",
-                                        "X-Encoding",   "Content-Transfer-Encoding"};
+const char* const kReservedHeaders[] = {
+    "From",    "To",           "CC",           "BCC",        "Return-Receipt-To",        "X-Priority",
+    "Subject", "Mime-Version", "Content-Type", "X-Encoding", "Content-Transfer-Encoding"};
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -58,8 +57,8 @@ std::string Param(std::string_view name, std::string_view value) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out = "; " + std::string(name) + "*=utf-8''";
   for (unsigned char c : value) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                c == '-' || c == '_';
+    bool keep =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     if (keep) {
       out += static_cast<char>(c);
     } else {
@@ -112,8 +111,8 @@ std::string DateHeader() {
   if (offset < 0) offset = -offset;
   char buf[64];
   std::snprintf(buf, sizeof buf, "Date: %s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld", kDays[local.tm_wday],
-                local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min,
-                local.tm_sec, sign, offset / 60, offset % 60);
+                local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                sign, offset / 60, offset % 60);
   return buf;
 }
 
@@ -123,8 +122,7 @@ std::string MessageIdHeader(const std::string& sender_address) {
   if (at != std::string::npos) domain = sender_address.substr(at + 1);
   std::string clean;
   for (char c : domain)
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-')
-      clean += c;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-') clean += c;
   if (clean.empty()) {
     char host[256] = {0};
     if (gethostname(host, sizeof host - 1) == 0) clean = host;
@@ -133,8 +131,7 @@ std::string MessageIdHeader(const std::string& sender_address) {
   static std::mt19937_64 rng{std::random_device{}()};
   std::time_t now = std::time(nullptr);
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%lld.%016llx", static_cast<long long>(now),
-                static_cast<unsigned long long>(rng()));
+  std::snprintf(buf, sizeof buf, "%lld.%016llx", static_cast<long long>(now), static_cast<unsigned long long>(rng()));
   return "Message-ID: <" + std::string(buf) + "@" + clean + ">";
 }
 
@@ -362,7 +359,8 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
   bool rtf_body = body.Empty() && atts.Count() > 0 && LowerPart(atts[0]) == "_rtfbody.rtf";
   if (!alternative && in_alternative) {
     outer = boundary;
-    do boundary = MakeBoundary(); while (boundary == outer);
+    do boundary = MakeBoundary();
+    while (boundary == outer);
     WriteLine("Content-Type:  multipart/alternative; boundary=\"" + boundary + "\"");
     WriteLine("Content-Transfer-Encoding: 7bit");
     WriteLine("");

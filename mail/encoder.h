@@ -62,9 +62,9 @@ class TmsCustomEncoder {
   std::string TextCharset() const;
 
   platform::TStream* output_ = nullptr;
-  std::string pending_;  // lines not yet handed to the stream (few large writes, not one per line)
-  bool long_lines_ = false;   // a body line over 255 bytes (or holding a line break)
-  bool eight_bit_ = false;    // a body byte of 128 or more
+  std::string pending_;      // lines not yet handed to the stream (few large writes, not one per line)
+  bool long_lines_ = false;  // a body line over 255 bytes (or holding a line break)
+  bool eight_bit_ = false;   // a body byte of 128 or more
 };
 
 class TmsMessageEncoder : public TmsCustomEncoder {

@@ -93,12 +93,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
   }
 
   WireMailEvents();
-
-  // FormCreate
-  smtp_error_logged_ = false;
-  processor_.AddedCount = 0;
-  processor_.DeletedCount = 0;
-  Defaults();
+  FormCreate();
 
   // Created after the window, as at every program start: it reads the
   // options once, now, and keeps unsaved edits for the whole run.
@@ -108,6 +103,13 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+  smtp_error_logged_ = false;
+  processor_.AddedCount = 0;
+  processor_.DeletedCount = 0;
+  Defaults();
+}
 
 void TForm1::BuildToolBar() {
   tool_bar_ = new QToolBar(this);
@@ -156,7 +158,8 @@ void TForm1::BuildPanels() {
   splitter_->addWidget(list_box2_);
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({56, 1000});
+  list_box1_->setMinimumHeight(20);
+  list_box2_->setMinimumHeight(20);
   layout->addWidget(splitter_);
   setCentralWidget(panel);
 }
@@ -311,6 +314,16 @@ void TForm1::TrayIcon1DblClick(QObject*) {
   tray_icon_->SetActive(false);
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The list names get 56 pixels, the log the rest; only known once laid out.
+  if (!shown_once_) {
+    shown_once_ = true;
+    const int total = splitter_->height() - splitter_->handleWidth();
+    splitter_->setSizes({56, std::max(20, total - 56)});
+  }
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
   event->ignore();
   closebuttonClick();
@@ -318,7 +331,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) tray_icon_->SetActive(true);
+  if (event->type() == QEvent::WindowStateChange) FormResize();
+}
+
+void TForm1::FormResize() {
+  if (isMinimized()) tray_icon_->SetActive(true);
 }
 
 // --- the minute timer and the log ------------------------------------------

@@ -87,11 +87,15 @@ class TForm1 : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   // The window frame's close (a key or the desktop's own menu) is the Close
   // command, so a running poll is cancelled first.
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void FormCreate();
+  // The window was minimised: it goes to the notification area as well.
+  void FormResize();
   void BuildToolBar();
   void BuildPanels();
   void BuildStatusBar();
@@ -112,6 +116,16 @@ class TForm1 : public QMainWindow {
 
   // The polling cycle and the mail components' events (main_window_cycle.cpp).
   void WireMailEvents();
+  void POP1Open();
+  void POP1Closing();
+  void POP1Error(std::string& msg);
+  void POP1Deleting(int index);
+  void SMTP1Open();
+  void SMTP1Closed();
+  void SMTP1Error(std::string& msg);
+  void SMTP1Sending();
+  void SMTP1MailSent();
+  void SMTP1AddressRejected(const std::string& address, const std::string& server_reply, bool& proceed);
   void ApplyMailOptions(settings::TRegistry& reg);
   void checkmail();
   void CancelPolling();
@@ -153,6 +167,7 @@ class TForm1 : public QMainWindow {
   bool log_save_failed_ = false;
   // Set by Close: the cancelled poll's failure is not reported any more.
   bool closing_ = false;
+  bool shown_once_ = false;
 };
 
 }  // namespace watcher

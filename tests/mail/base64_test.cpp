@@ -1,8 +1,9 @@
+#include "mail/base64.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "mail/base64.h"
 #include "platform/exceptions.h"
 
 using namespace mail;
@@ -11,12 +12,8 @@ TEST(Base64, EncodeTable) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"", ""},
-      {"a", "YQ=="},
-      {"ab", "YWI="},
-      {"abc", "YWJj"},
-      {"abcd", "YWJjZA=="},
-      {std::string("\x00\xff\xfe", 3), "AP/+"},
+      {"", ""},        {"a", "YQ=="},        {"ab", "YWI="},
+      {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {std::string("\x00\xff\xfe", 3), "AP/+"},
   };
   for (const auto& c : cases) EXPECT_EQ(Base64EncodeStr(c.in), c.out) << c.in;
 }

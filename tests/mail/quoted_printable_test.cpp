@@ -1,8 +1,9 @@
+#include "mail/quoted_printable.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "mail/quoted_printable.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "platform/string_list.h"
@@ -129,7 +130,8 @@ TEST(QuotedPrintable, RoundTripOfLinesEndedByCrLf) {
     for (int line = 0; line < 3; ++line) {
       for (size_t i = 0; i < n; ++i) {
         char c;
-        do c = static_cast<char>(rng()); while (c == '\r' || c == '\n');
+        do c = static_cast<char>(rng());
+        while (c == '\r' || c == '\n');
         text += c;
       }
       text += "\r\n";

@@ -1,8 +1,9 @@
+#include "mail/uuencode.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "mail/uuencode.h"
 #include "platform/exceptions.h"
 
 using namespace mail;

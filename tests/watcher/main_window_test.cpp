@@ -61,9 +61,12 @@ TEST_F(WindowTest, FirstLook) {
   EXPECT_EQ(items, QStringList({"Start", "Stop", "-", "Options", "-", "Penwright", "-", "Close"}));
   EXPECT_TRUE(f.LogLines().isEmpty());
 
-  // Every button shows its whole caption inside the fixed window.
+  // Every button shows its whole caption inside the fixed window, and the
+  // list names keep their strip of 56 pixels above the log.
   f.show();
   QApplication::processEvents();
+  EXPECT_EQ(f.findChild<QListWidget*>("ListBox1")->height(), 56);
+  EXPECT_GT(f.findChild<QListWidget*>("ListBox2")->height(), 56);
   for (const char* name : {"startbutton", "stopbutton", "optionsbutton", "ToolButton1", "traybutton", "closebutton"}) {
     QToolButton* b = Button(f, name);
     EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();

@@ -1,9 +1,10 @@
+#include "mail/qt/mail_address_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "mail/qt/mail_address_dlg.h"
 #include "settings/ui/modal.h"
 
 using namespace mail;
