@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -142,8 +143,7 @@ void TForm1::CreateToolBar() {
                     const QString& hint) {
     QAction* a = ToolBar1->addAction(settings::ThemeIcon(theme, fallback), hint);
     a->setObjectName(name);
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
+    a->setToolTip(hint);  // no status tip: it would cover the status panels
     return a;
   };
   ToolButton1 = button("ToolButton1", "document-new", QStyle::SP_FileIcon, "New");
@@ -332,7 +332,10 @@ void TForm1::FormCreate(const QStringList& arguments) {
   settings::Guarded(this, [&] {
     settings::TRegistry reg;
     if (!reg.OpenKey("Software\\Penwright\\Options\\", true)) return;
-    ComboBox2->setEditText(QString::fromStdString(reg.ReadString("Default List")));
+    {
+      const QSignalBlocker block(ComboBox2);  // the list is selected once, below
+      ComboBox2->setEditText(QString::fromStdString(reg.ReadString("Default List")));
+    }
     for (const char* name : {"Top", "Left", "Height", "Width"}) {
       if (!reg.ValueExists(name)) continue;
       std::string text = reg.ReadString(name);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -160,8 +161,20 @@ void TOptionsForm::button5Click() {
   CheckBox3->setChecked(true);
 }
 
+// The list name becomes a settings key and a folder name: a separator or a
+// "." / ".." would put the list's files somewhere else entirely.
+static void CheckListName(const std::string& list) {
+  const bool separator = list.find_first_of("\\/") != std::string::npos;
+  const bool control = std::any_of(list.begin(), list.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+  if (separator || control || list == "." || list == "..") {
+    throw platform::Exception("\"" + list + "\" cannot be a list name: it names a folder, so it may not be \".\" or "
+                              "\"..\" nor contain \\, / or control characters.");
+  }
+}
+
 void TOptionsForm::button2Click() {
   const std::string list = ListName();
+  if (!list.empty()) CheckListName(list);
   // Existing folders are fine: creating them only has to succeed once.
   platform::CreateDir(data_folder_ + "\\Mailing Lists\\");
   if (!list.empty()) platform::CreateDir(ListFolder(list));
@@ -225,11 +238,13 @@ void TOptionsForm::ToolButton6Click() { createhelp(); }
 
 void TOptionsForm::Button6Click() {
   if (ListName().empty()) return;
+  CheckListName(ListName());
   platform::OpenWithShell("notepad", ListFolder(ListName()) + "header", data_folder_ + "\\Mailing Lists\\", 1);
 }
 
 void TOptionsForm::Button8Click() {
   if (ListName().empty()) return;
+  CheckListName(ListName());
   platform::OpenWithShell("notepad.exe", ListFolder(ListName()) + "signature", data_folder_ + "\\Mailing Lists\\",
                           1);
 }

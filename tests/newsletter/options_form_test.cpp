@@ -211,3 +211,28 @@ TEST_F(OptionsFormTest, ExecuteShowsModallyAndCallsBackAfterClose) {
 
 }  // namespace
 }  // namespace newsletter_test
+
+namespace newsletter_test {
+namespace {
+
+TEST_F(OptionsFormTest, ListNameThatIsNoFolderNameIsRefusedBeforeAnythingIsWritten) {
+  const char* names[] = {"../escape", "a\\b", "a/b", "..", "tab\there"};
+  auto d = NewDialog();
+  d->CheckBox1->setChecked(true);
+  for (const char* name : names) {
+    messages.clear();
+    d->ComboBox1->setEditText(name);
+    d->button2->trigger();
+    ASSERT_EQ(messages.size(), 1u) << name;
+    EXPECT_TRUE(messages[0].contains("cannot be a list name")) << name;
+  }
+  settings::TRegistry reg;
+  reg.OpenKey("\\Software\\Penwright\\Mailing Lists", true);
+  EXPECT_TRUE(reg.KeyNames().empty());
+  EXPECT_FALSE(reg.KeyExists("\\Software\\Penwright\\Options\\..\\Monitor"));
+  EXPECT_FALSE(testsupport::Exists(data() + "/escape"));
+  EXPECT_FALSE(testsupport::Exists(data() + "/Mailing Lists"));
+}
+
+}  // namespace
+}  // namespace newsletter_test
