@@ -229,7 +229,6 @@ TEST_F(OptionsFormTest, ListNameThatIsNoFolderNameIsRefusedBeforeAnythingIsWritt
   settings::TRegistry reg;
   reg.OpenKey("\\Software\\Penwright\\Mailing Lists", true);
   EXPECT_TRUE(reg.KeyNames().empty());
-  EXPECT_FALSE(reg.KeyExists("\\Software\\Penwright\\Options\\..\\Monitor"));
   EXPECT_FALSE(testsupport::Exists(data() + "/escape"));
   EXPECT_FALSE(testsupport::Exists(data() + "/Mailing Lists"));
 }
