@@ -96,6 +96,8 @@ class TForm1 : public QMainWindow {
   void FormCreate();
   // The window was minimised: it goes to the notification area as well.
   void FormResize();
+
+  // main_window_layout.cpp
   void BuildToolBar();
   void BuildPanels();
   void BuildStatusBar();
@@ -107,14 +109,20 @@ class TForm1 : public QMainWindow {
   // failure that escapes it is shown in the standard error report.
   void Guarded(const std::function<void()>& command);
 
+  // main_window_log.cpp
   void Log(const std::string& text, bool select_last = true);
   void SelectLastLogLine();
   void SaveLog();
+  // A failure during the walk or in Defaults: one ERR line, unless the SMTP
+  // client's error event has already logged it.
   void Error();
   void SetPanel(int index, const QString& text);
+
+  // main_window_settings.cpp
+  void ApplyMailOptions(settings::TRegistry& reg);
   void RefreshListNames();
 
-  // The polling cycle and the mail components' events (main_window_cycle.cpp).
+  // The polling cycle and the mail connections' events (main_window_cycle.cpp).
   void WireMailEvents();
   void POP1Open();
   void POP1Closing();
@@ -126,7 +134,6 @@ class TForm1 : public QMainWindow {
   void SMTP1Sending();
   void SMTP1MailSent();
   void SMTP1AddressRejected(const std::string& address, const std::string& server_reply, bool& proceed);
-  void ApplyMailOptions(settings::TRegistry& reg);
   void checkmail();
   void CancelPolling();
 

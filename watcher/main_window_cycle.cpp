@@ -64,14 +64,6 @@ void TForm1::SMTP1AddressRejected(const std::string& address, const std::string&
   Log(" SMTP - " + address + " Rejected", false);
 }
 
-void TForm1::ApplyMailOptions(settings::TRegistry& reg) {
-  pop_->SetServer(reg.ReadString("POP3 Server"));
-  if (reg.ValueExists("POP3 Timeout")) pop_->SetTimeOut(platform::StrToInt(reg.ReadString("POP3 Timeout")));
-  pop_->SetUserName(reg.ReadString("POP3 Username"));
-  pop_->SetPassword(reg.ReadString("POP3 Password"));
-  smtp_->SetServer(reg.ReadString("SMTP Server"));
-}
-
 void TForm1::CancelPolling() {
   if (cycle_running_) stop_requested_ = true;
   if (!walking_) pop_->Cancel();

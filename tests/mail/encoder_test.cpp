@@ -11,6 +11,7 @@
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "python_email.h"
+#include "support/test_support.h"
 
 using namespace mail;
 using Lines = std::vector<std::string>;
@@ -375,6 +376,17 @@ TEST(Encoder, OutputEndsWhereTheTextEnds) {
   m.EncodeToStream(out);
   EXPECT_EQ(out.DataString().find('#'), std::string::npos);
   EXPECT_EQ(out.Position(), out.Size());
+  // The same into a spool file that held a longer text before.
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "spool", std::string(10000, '#'));
+  {
+    platform::TFileStream file(dir / "spool", platform::FileMode::OpenReadWrite);
+    m.EncodeToStream(file);
+  }
+  std::string spooled = testsupport::ReadFile(dir / "spool");
+  EXPECT_EQ(spooled.rfind("From:", 0), 0u);
+  EXPECT_EQ(spooled.substr(spooled.size() - 7), "short\r\n");
+  EXPECT_EQ(spooled.find('#'), std::string::npos);
 }
 
 TEST(Encoder, BoundariesAreEightDigitsZeroToEight) {
