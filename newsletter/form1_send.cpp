@@ -111,7 +111,7 @@ void TForm1::SendNow1Click() {
   }
 
   try {
-    if (!Mailer1) throw platform::Exception("This program was built without a mail client.");
+    if (!Mailer1) throw platform::Exception("No mail client is set up for sending.");
     Mailer1->SetSender(sender_name_, sender_address_);
     Mailer1->SetServer(smtp_server_);
     // Attachments are read once for the whole run; an unreadable one ends
@@ -137,6 +137,9 @@ void TForm1::SendNow1Click() {
     // failed run: show what went wrong, also for failures the client did not
     // report itself (an unreadable attachment, an empty list).
     SetPanel(3, failure_status_.isEmpty() ? "Error: " + QString::fromUtf8(e.what()) : failure_status_);
+  } catch (...) {
+    ErrorContinue();
+    SetPanel(3, failure_status_.isEmpty() ? QString("Error: unexpected failure") : failure_status_);
   }
   finish();
 }
