@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -89,6 +90,7 @@ void TForm1::SendNow1Click() {
   grouped_run_ = options.grouped;
   failure_status_.clear();
   Progform->SetProgress(0, 0);
+  Progform->ProgressBar1->setFormat(options.grouped ? "%v of %m messages" : "%p%");
   Progform->show();
   hide();
   SendRun run(Subscribers());
