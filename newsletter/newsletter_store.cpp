@@ -12,6 +12,8 @@ std::string DescriptionProblem(const std::string& description) {
   std::string d = platform::TrimBlanks(description);
   if (d.empty()) return "Give the newsletter a name before saving it.";
   if (d == "." || d == "..") return "\"" + d + "\" cannot name a newsletter.";
+  // Room for the ".nwl" ending within the 255 bytes a file name may have.
+  if (d.size() > 250) return "That name is too long to be a file name: please shorten it.";
   if (d.find_first_of("/\\") != std::string::npos)
     return "A newsletter name cannot contain \"/\" or \"\\\": \"" + d + "\".";
   return {};

@@ -123,6 +123,11 @@ int RemoveSubscriber(const std::string& list_folder, const std::string& address)
     return 0;
   }
 
+  // The new file keeps the old one's permissions: a list kept private must
+  // not become readable to others by a removal.
+  struct stat old_stat;
+  if (::stat(members.c_str(), &old_stat) == 0) ::fchmod(out.get(), old_stat.st_mode & 07777);
+
   std::string kept;
   kept.reserve(bytes.size());
   int removed = 0;

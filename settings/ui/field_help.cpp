@@ -1,6 +1,7 @@
 #include "settings/ui/field_help.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -61,8 +62,13 @@ FieldHelp::FieldHelp(QWidget* window, const std::vector<const char*>& controls, 
     : QObject(window), window_(window) {
   AddCursorTargets(window);
   for (const char* name : controls) {
-    QWidget* w = window->findChild<QWidget*>(name);
-    if (w) AddCursorTargets(w);
+    if (QWidget* w = window->findChild<QWidget*>(name)) {
+      AddCursorTargets(w);
+    } else if (QAction* action = window->findChild<QAction*>(name)) {
+      // A tool bar command: its button takes the cursor.
+      for (QObject* o : action->associatedObjects())
+        if (auto* button = qobject_cast<QAbstractButton*>(o)) AddCursorTargets(button);
+    }
   }
   if (hand_control) hand_ = window->findChild<QWidget*>(hand_control);
 }

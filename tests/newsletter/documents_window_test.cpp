@@ -230,3 +230,14 @@ TEST_F(DocumentsTest, TheCommandLineFileIsLoadedAtStart) {
   EXPECT_EQ(started->RichEdit1->toPlainText(), "From the command line");
   EXPECT_FALSE(started->RichEdit1->document()->isModified());
 }
+
+TEST_F(DocumentsTest, ExitOffersSaveAsOnlyForAModifiedText) {
+  EXPECT_TRUE(window->ExitNewsletterStep());
+  EXPECT_TRUE(dialogs_shown.empty());
+  Type("unsaved");
+  AnswerName("Before leaving");
+  EXPECT_TRUE(window->ExitNewsletterStep());
+  EXPECT_EQ(dialogs_shown, std::vector<QString>{"Form2"});
+  EXPECT_EQ(window->Form2->windowTitle(), "Save As");
+  EXPECT_TRUE(testsupport::Exists(ListFile("News", "Before leaving.nwl")));
+}

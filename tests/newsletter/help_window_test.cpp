@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,6 +13,7 @@
 
 #include "newsletter/help_viewer.h"
 #include "newsletter/open_dialog.h"
+#include "settings/ui/field_help.h"
 #include "settings/ui/options_form.h"
 #include "window_fixture.h"
 
@@ -125,4 +128,25 @@ TEST_F(HelpTest, OptionsDialogShowsItsTextsInTheProgramsViewer) {
   ClickOn(window->OptionsForm->Edit6);
   EXPECT_EQ(viewer_texts, std::vector<QString>{"The outgoing server."});
   EXPECT_FALSE(window->OptionsForm->InHelpMode());
+}
+
+TEST_F(HelpTest, EveryTriggerAndCursorControlNamesARealControl) {
+  struct Window {
+    QWidget* widget;
+    const std::vector<settings::HelpTrigger>& triggers;
+    const std::vector<const char*>& controls;
+  };
+  for (const Window& w : {Window{window.get(), settings::MainWindowHelpTriggers(), settings::MainWindowHelpControls()},
+                          Window{window->OptionsForm, settings::OptionsHelpTriggers(), settings::OptionsHelpControls()}}) {
+    SCOPED_TRACE(w.widget->objectName().toStdString());
+    for (const auto& t : w.triggers) EXPECT_NE(w.widget->findChild<QWidget*>(t.control), nullptr) << t.control;
+    for (const char* c : w.controls)
+      EXPECT_TRUE(w.widget->findChild<QWidget*>(c) || w.widget->findChild<QAction*>(c)) << c;
+  }
+  // Tool bar commands among them show the help cursor on their buttons.
+  window->OptionsForm->ToolButton6Click();
+  for (QObject* o : window->OptionsForm->button2->associatedObjects())
+    if (auto* b = qobject_cast<QWidget*>(o); b && !qobject_cast<QMenu*>(o))
+      EXPECT_EQ(b->cursor().shape(), Qt::WhatsThisCursor);
+  window->OptionsForm->endhelp();
 }

@@ -82,7 +82,9 @@ TEST_F(StoreTest, FileNamesMatchWithoutRegardToCase) {
 }
 
 TEST_F(StoreTest, UnusableDescriptionsAreRefusedBeforeAnythingIsWritten) {
-  for (const char* bad : {"", "   ", ".", "..", "../escape", "sub/dir", "back\\slash"}) {
+  for (const std::string& bad : {std::string(""), std::string("   "), std::string("."), std::string(".."),
+                                 std::string("../escape"), std::string("sub/dir"), std::string("back\\slash"),
+                                 std::string(251, 'x')}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(newsletter::DescriptionProblem(bad).empty());
     EXPECT_THROW(store.Save(bad, "body", {}), platform::Exception);
@@ -90,6 +92,7 @@ TEST_F(StoreTest, UnusableDescriptionsAreRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(SavedValues("News").empty());
   EXPECT_FALSE(Exists(data + "/Mailing Lists/escape.nwl"));
   EXPECT_TRUE(newsletter::DescriptionProblem("Issue 3: the *best* one?").empty());
+  EXPECT_TRUE(newsletter::DescriptionProblem(std::string(250, 'x')).empty());
 }
 
 TEST(AttachmentList, DeleteRemovesEveryCopyOfTheShownPathOnly) {

@@ -83,6 +83,30 @@ TEST_F(CycleTest, ACycleWithRequests) {
   EXPECT_TRUE(error_reports.empty());
 }
 
+TEST_F(CycleTest, WithoutDeleteRequestsComeBackEveryCycle) {
+  SetOption("Interval", "1");
+  AddList("news", "join", "leave", /*delete_mail=*/false);
+  testsupport::WriteFile(Members("news"), "bob@x.org\r\n");
+  CreateForm();
+  pop->mails = {{"join", "ann@x.org"}, {"leave", "bob@x.org"}};
+  form->startbuttonClick();
+  form->Timer1Timer();
+  EXPECT_EQ(pop->reads, 2);
+  EXPECT_TRUE(pop->deleted.empty());
+  Texts requests;
+  for (const std::string& line : LogTexts()) {
+    if (line.rfind(" ADD", 0) == 0 || line.rfind(" DEL", 0) == 0) requests.push_back(line);
+  }
+  EXPECT_EQ(requests, (Texts{" ADD - ann@x.org added to list", " DEL - bob@x.org Deleted from list",
+                             " DEL - bob@x.org Deleted from list"}));
+  Texts subjects;
+  for (const TReply& r : smtp->sent) subjects.push_back(r.subject);
+  EXPECT_EQ(subjects, (Texts{"Subscription - news", "Unsubscribe - news", "Unsubscribe - news"}));
+  EXPECT_EQ(form->PanelText(0), "Added - 2");
+  EXPECT_EQ(form->PanelText(1), "Deleted - 2");
+  EXPECT_EQ(testsupport::ReadFile(Members("news")), "ann@x.org\r\n");
+}
+
 TEST_F(CycleTest, AnEmptyMailboxReadsNoList) {
   CreateForm();
   AddList("news", "Join News", "Leave News");  // appears only when a cycle finds mail

@@ -56,6 +56,7 @@ TEST_F(WindowTest, FirstLook) {
   EXPECT_EQ(f.Timer1()->interval(), 60000);
   EXPECT_FALSE(f.TrayIcon1().Active());
   EXPECT_EQ(f.TrayIcon1().ToolTip(), "The Sifter (inactive)");
+  EXPECT_EQ(f.TrayIcon1().PopupMenu(), f.PopupMenu1());
   QStringList items;
   for (QAction* a : f.PopupMenu1()->actions()) items << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(items, QStringList({"Start", "Stop", "-", "Options", "-", "Penwright", "-", "Close"}));

@@ -85,6 +85,16 @@ TEST(SubscriberFile, RemoveEveryExactlyEqualLine) {
   }
 }
 
+TEST(SubscriberFile, RemovalKeepsTheFilePermissions) {
+  TempDir dir;
+  WriteFile(dir / "members.usr", "a@x.org\r\nb@x.org\r\n");
+  ASSERT_EQ(::chmod((dir / "members.usr").c_str(), 0600), 0);
+  RemoveSubscriber(dir.path(), "a@x.org");
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "members.usr").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(SubscriberFile, RemoveWithoutAFileLeavesNoFile) {
   TempDir dir;
   WriteFile(dir / "members.tmp", "left over from a crash\r\n");
