@@ -102,6 +102,21 @@ TEST_F(SocketTest, OverlongReplyLineFailsAndCloses) {
   EXPECT_FALSE(sock.Connected());
 }
 
+TEST_F(SocketTest, EndlessContinuationLinesFailAndClose) {
+  sock.MaxMultiLineSize = 10000;
+  std::string flood;
+  while (flood.size() < 50000) flood += "250-and there is more\r\n";
+  ScriptedServer server({SendRaw(flood), Silence()});
+  Connect(server);
+  try {
+    sock.ReadReply();
+    ADD_FAILURE() << "no error";
+  } catch (const ESocketError& e) {
+    EXPECT_EQ(std::string(e.what()), "Server answer is larger than the allowed maximum");
+  }
+  EXPECT_FALSE(sock.Connected());
+}
+
 TEST_F(SocketTest, PeerClosingBeforeTheLineEndsFailsAtOnce) {
   for (std::string partial : {"", "220 hal"}) {
     SCOPED_TRACE("partial \"" + partial + "\"");
