@@ -94,7 +94,7 @@ TEST_F(SocketTest, OverlongReplyLineFailsAndCloses) {
         try {
           sock.ReadReply();
         } catch (const ESocketError& e) {
-          EXPECT_EQ(std::string(e.what()), "Server reply line is longer than 65536 bytes");
+          EXPECT_EQ(std::string(e.what()), "Server reply line is longer than the allowed maximum");
           throw;
         }
       },
