@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -89,6 +90,7 @@ void TForm1::SendNow1Click() {
   grouped_run_ = options.grouped;
   failure_status_.clear();
   Progform->SetProgress(0, 0);
+  Progform->ProgressBar1->setFormat(options.grouped ? "%v of %m messages" : "%p%");
   Progform->show();
   hide();
   SendRun run(Subscribers());
@@ -111,7 +113,7 @@ void TForm1::SendNow1Click() {
   }
 
   try {
-    if (!Mailer1) throw platform::Exception("This program was built without a mail client.");
+    if (!Mailer1) throw platform::Exception("No mail client is set up for sending.");
     Mailer1->SetSender(sender_name_, sender_address_);
     Mailer1->SetServer(smtp_server_);
     // Attachments are read once for the whole run; an unreadable one ends
@@ -137,6 +139,9 @@ void TForm1::SendNow1Click() {
     // failed run: show what went wrong, also for failures the client did not
     // report itself (an unreadable attachment, an empty list).
     SetPanel(3, failure_status_.isEmpty() ? "Error: " + QString::fromUtf8(e.what()) : failure_status_);
+  } catch (...) {
+    ErrorContinue();
+    SetPanel(3, failure_status_.isEmpty() ? QString("Error: unexpected failure") : failure_status_);
   }
   finish();
 }

@@ -231,6 +231,8 @@ void TagSocket::Open() {
     remote_port_ = service_port != 0 ? service_port : DefaultPort;
   }
 
+  // Opening again over an open socket must not leak the old descriptor.
+  Close();
   const int fd = Winsock().socket(AF_INET, SOCK_STREAM, 0);
   if (fd == -1) RaiseSocketError(Winsock().WSAGetLastError());
   fd_ = fd;

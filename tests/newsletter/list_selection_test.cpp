@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSplitter>
 #include <QTextEdit>
 
 #include "newsletter/window_fixture.h"
@@ -179,6 +180,26 @@ TEST_F(ListSelectionTest, EditMenuFollowsTheFocus) {
   form->Cut1->trigger();  // cut only works in the editor
   EXPECT_EQ(form->Edit1->text(), "subject");
   EXPECT_EQ(form->RichEdit1->toPlainText(), "body text");
+}
+
+}  // namespace
+}  // namespace newsletter_test
+
+namespace newsletter_test {
+namespace {
+
+TEST_F(WindowTest, SplitterKeepsTheSubscriberListBetween121And300Wide) {
+  auto form = NewWindow();
+  form->resize(900, 500);
+  form->show();
+  QApplication::processEvents();
+  const int total = form->Splitter1->width() - form->Splitter1->handleWidth();
+  const std::pair<int, int> cases[] = {{50, 121}, {120, 121}, {200, 200}, {400, 300}};
+  for (const auto& [moved_to, expected] : cases) {
+    form->Splitter1->setSizes({moved_to, total - moved_to});
+    form->Splitter1Moved();
+    EXPECT_EQ(form->ListBox1->width(), expected) << "moved to " << moved_to;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -146,7 +148,12 @@ bool WaitForPort(uint16_t port, int timeout_ms, ChildProcess* process) {
     sa.sin_port = htons(port);
     const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
     ::close(fd);
-    if (up) return true;
+    if (up) {
+      // A server that fails while it sets up may have listened for a moment.
+      if (!process) return true;
+      SleepMs(100);
+      return process->Running();
+    }
     if (process && !process->Running()) return false;
     SleepMs(50);
   }
@@ -244,18 +251,34 @@ std::string Pop3Mailbox::maildir() const { return dir_ / "home/Maildir"; }
 
 Pop3Mailbox::Pop3Mailbox() {
   port_ = FreeLoopbackPort();
+  // Run as root, the server keeps its own service users and the mailbox
+  // goes to "nobody"; run as anyone else, every part of it runs as that user.
+  const bool root = ::geteuid() == 0;
+  uid_ = root ? kMailUid : ::getuid();
+  gid_ = root ? kMailGid : ::getgid();
   // The server's own users must reach the configuration, the user list and
   // the mailbox inside the test folder.
   ::chmod(dir_.path().c_str(), 0755);
   const std::string home = dir_ / "home";
   for (const std::string& d : {home, maildir(), maildir() + "/new", maildir() + "/cur", maildir() + "/tmp"}) {
     fs::create_directories(d);
-    if (::chown(d.c_str(), kMailUid, kMailGid) != 0)
-      throw std::runtime_error("cannot give the test mailbox to uid 65534 (needs root)");
+    if (root && ::chown(d.c_str(), uid_, gid_) != 0)
+      throw std::runtime_error("cannot give the test mailbox to uid 65534");
   }
   fs::create_directories(dir_ / "run");
-  WriteFile(dir_ / "users", "tester:{PLAIN}secret:65534:65534::" + home + "\n");
+  WriteFile(dir_ / "users", "tester:{PLAIN}secret:" + std::to_string(uid_) + ":" + std::to_string(gid_) + "::" +
+                                home + "\n");
   ::chmod((dir_ / "users").c_str(), 0644);
+  std::string own_users;
+  if (!root) {
+    const passwd* me = ::getpwuid(::getuid());
+    if (!me) throw std::runtime_error("Dovecot: the current user has no name");
+    const group* my_group = ::getgrgid(::getgid());
+    if (!my_group) throw std::runtime_error("Dovecot: the current group has no name");
+    own_users = std::string("default_internal_user = ") + me->pw_name + "\n" +
+                "default_login_user = " + me->pw_name + "\n" + "default_internal_group = " +
+                my_group->gr_name + "\n";
+  }
   const std::string conf = dir_ / "dovecot.conf";
   WriteFile(conf,
             "protocols = pop3\n"
@@ -267,10 +290,10 @@ Pop3Mailbox::Pop3Mailbox() {
             "disable_plaintext_auth = no\n"
             "auth_mechanisms = plain\n"
             "first_valid_uid = 1\n"
-            "mail_location = maildir:~/Maildir\n"
+            "mail_location = maildir:~/Maildir\n" + own_users +
             "passdb {\n  driver = passwd-file\n  args = " + (dir_ / "users") + "\n}\n"
             "userdb {\n  driver = passwd-file\n  args = " + (dir_ / "users") + "\n}\n"
-            "service pop3-login {\n  inet_listener pop3 {\n    port = " + std::to_string(port_) +
+            "service pop3-login {\n  chroot =\n  inet_listener pop3 {\n    port = " + std::to_string(port_) +
             "\n  }\n}\n"
             "service anvil {\n  chroot =\n}\n");
   ::chmod(conf.c_str(), 0644);
@@ -293,7 +316,7 @@ void Pop3Mailbox::AddMessage(const std::string& bytes) {
                 static_cast<int>(::getpid()));
   const std::string tmp = maildir() + "/tmp/" + name;
   WriteFile(tmp, bytes);
-  if (::chown(tmp.c_str(), kMailUid, kMailGid) != 0) throw std::runtime_error("cannot chown " + tmp);
+  if (::geteuid() == 0 && ::chown(tmp.c_str(), uid_, gid_) != 0) throw std::runtime_error("cannot chown " + tmp);
   fs::rename(tmp, maildir() + "/new/" + name);
 }
 

@@ -106,6 +106,7 @@ class Pop3Mailbox {
   TempDir dir_;
   ChildProcess process_;
   uint16_t port_ = 0;
+  unsigned uid_ = 0, gid_ = 0;  // owner of the mailbox
   int added_ = 0;
 };
 
