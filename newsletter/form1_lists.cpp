@@ -18,6 +18,7 @@
 #include "newsletter/quiet_list.h"
 #include "platform/files.h"
 #include "platform/shell.h"
+#include "platform/string_list.h"
 #include "platform/text.h"
 #include "settings/registry.h"
 #include "settings/ui/modal.h"
@@ -78,7 +79,12 @@ void TForm1::ComboBox2Change() {
   const std::string header = ListFolder(list) + "header.txt";
   if (reg.ValueExists("Use Header") && reg.ReadBool("Use Header") && platform::FileExists(header)) {
     // An unreadable header must not stop the selection half-way.
-    settings::Guarded(this, [&] { RichEdit1->setPlainText(QString::fromUtf8(platform::ReadFileBytes(header))); });
+    settings::Guarded(this, [&] {
+      const auto lines = platform::TStringList::SplitLines(platform::ReadFileBytes(header));
+      QStringList text;
+      for (const std::string& line : lines) text << QString::fromStdString(line);
+      RichEdit1->setPlainText(text.join('\n'));
+    });
   }
 
   sender_address_ = platform::CutShortString(reg.ReadString("Return E-mail"));

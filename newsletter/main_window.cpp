@@ -299,6 +299,7 @@ void TForm1::CreateWindows() {
   OptionsForm = new settings::TOptionsForm(this);
   OptionsForm->Load();
   OpenDialog1 = new TOpenDialog;
+  CreateDocumentWindows();
 }
 
 QString TForm1::Panel(int index) const { return StatusPanels[index]->text(); }

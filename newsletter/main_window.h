@@ -32,6 +32,7 @@ class QToolButton;
 class QFrame;
 
 namespace settings {
+class FieldHelp;
 class TOptionsForm;
 }
 
@@ -42,6 +43,11 @@ class TAddUser;
 class TDeleteUser;
 class TFindUser;
 class TOpenDialog;
+class TForm2;
+class TForm3;
+class Twhat;
+class TProgform;
+class Mailer;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -216,9 +222,42 @@ class TForm1 : public QMainWindow {
   TOpenDialog* OpenDialog1 = nullptr;
 
   // ==== Members added by the newsletter documents, send run and field help ====
-  // (documents work: name and open dialogs, mail components, progress window,
-  //  help viewer go here)
+  TForm2* Form2 = nullptr;          // name dialog of Save and Save As
+  TForm3* Form3 = nullptr;          // Open Previous
+  Twhat* what = nullptr;            // field-help viewer
+  TProgform* Progform = nullptr;    // shown while sending
+  settings::FieldHelp* FieldHelp1 = nullptr;
+  // The message and SMTP client of the send run, behind the interface the
+  // run needs (tests put a recording one in its place).
+  std::shared_ptr<Mailer> Mailer1;
 
+  // The paths of the attachment list ComboBox1, in order.
+  std::vector<std::string> Attachments() const;
+  void SetAttachments(const std::vector<std::string>& paths);
+
+  // Events of the SMTP client.
+  void SMTP1Open();
+  void SMTP1Sending();
+  void SMTP1AddressRejected(const std::string& address, const std::string& reply, bool& proceed);
+  void SMTP1Error(const std::string& text);
+  void SMTP1Closed();
+  void SMTP1Cancel();
+  void SMTP1Progress(long long done, long long total);
+  bool Sending() const { return sending_; }
+
+ private:
+  void CreateDocumentWindows();  // called by CreateWindows
+  void InstallFieldHelp();
+  void InstallMailer(std::shared_ptr<Mailer> mailer);
+  bool SaveletterDone(const QString& caption);  // false when nothing was saved
+  bool OfferSaveIfModified();                   // false when the text must stay
+  void ClearNewsletter();
+  void AddAttachmentFromDialog();
+  bool sending_ = false;
+  bool grouped_run_ = false;
+  bool status_reported_ = false;  // the client put this run's failure in panel 3
+
+ public:
   // ==== End of members added by the documents work ====
 
  protected:

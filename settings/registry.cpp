@@ -295,6 +295,15 @@ std::vector<std::string> TRegistry::KeyNames() {
   return names;
 }
 
+std::vector<std::string> TRegistry::ValueNames() {
+  RequireKey();
+  Stmt s(Db(), "SELECT name FROM vals WHERE path = ?1 ORDER BY name COLLATE NOCASE");
+  s.Bind(1, current_);
+  std::vector<std::string> names;
+  while (s.Step()) names.push_back(s.Text(0));
+  return names;
+}
+
 void TRegistry::GetKeyNames(platform::TStringList& names) {
   names.Clear();
   for (auto& n : KeyNames()) names.Add(n);

@@ -54,6 +54,8 @@ class TRegistry {
   // order; the list is cleared first.
   void GetKeyNames(platform::TStringList& names);
   std::vector<std::string> KeyNames();
+  // Names of the current key's values, in the same order.
+  std::vector<std::string> ValueNames();
   // Deletes the key at path with everything below it; false when absent.
   bool DeleteKey(const std::string& path);
 

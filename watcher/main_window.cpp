@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -157,12 +158,16 @@ void TForm1::BuildStatusBar() {
   auto* bar = new QStatusBar(this);
   bar->setObjectName("StatusBar1");
   bar->setSizeGripEnabled(false);
+  // The countdown text must fit beside the two counters in the fixed window.
+  QFont small = bar->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  bar->setFont(small);
   const char* texts[3] = {"Added - 0", "Deleted - 0", "Currently Idle"};
   for (int i = 0; i < 3; ++i) {
     panels_[i] = new QLabel(texts[i], bar);
     panels_[i]->setObjectName(QString("Panel%1").arg(i));
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panels_[i]->setContentsMargins(2, 0, 2, 0);
+    panels_[i]->setContentsMargins(1, 0, 1, 0);
     if (i < 2) {
       panels_[i]->setFixedWidth(75);
       bar->addWidget(panels_[i]);
@@ -197,7 +202,8 @@ void TForm1::BuildPopupMenu() {
 }
 
 void TForm1::ShowAtStart() {
-  if (start_in_tray_) {
+  // Without a notification area a hidden window could never be brought back.
+  if (start_in_tray_ && tray_icon_->Available()) {
     tray_icon_->SetActive(true);
   } else {
     show();
@@ -210,7 +216,7 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    if (ShowErrorReport) ShowErrorReport(e.what());
+    if (!closing_ && ShowErrorReport) ShowErrorReport(e.what());
   }
 }
 
@@ -273,7 +279,10 @@ void TForm1::StartPenwright1Click() {
 
 void TForm1::traybuttonClick() {
   start_in_tray_ = false;
-  if (isVisible()) {
+  if (isVisible() && !tray_icon_->Available()) {
+    // No notification area: put the window away where it can be found again.
+    showMinimized();
+  } else if (isVisible()) {
     tray_icon_->SetActive(true);
     hide();
   } else {
@@ -283,6 +292,7 @@ void TForm1::traybuttonClick() {
 }
 
 void TForm1::closebuttonClick() {
+  closing_ = true;
   CancelPolling();
   if (EndApplication) EndApplication();
 }
@@ -292,6 +302,11 @@ void TForm1::TrayIcon1DblClick(QObject*) {
   show();
   activateWindow();
   tray_icon_->SetActive(false);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  closebuttonClick();
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -87,6 +87,9 @@ class TForm1 : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;
+  // The window frame's close (a key or the desktop's own menu) is the Close
+  // command, so a running poll is cancelled first.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildToolBar();
@@ -147,6 +150,8 @@ class TForm1 : public QMainWindow {
   // the marks are applied over.
   bool walking_ = false;
   bool log_save_failed_ = false;
+  // Set by Close: the cancelled poll's failure is not reported any more.
+  bool closing_ = false;
 };
 
 }  // namespace watcher

@@ -36,6 +36,7 @@ class TSystemTrayBackend : public TTrayIconBackend {
   }
   void Modify(const QIcon& icon, const std::string& tooltip) override { Apply(icon, tooltip); }
   void Delete() override { icon_.hide(); }
+  bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
  private:
   void Apply(const QIcon& icon, const std::string& tooltip) {

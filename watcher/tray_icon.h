@@ -24,6 +24,8 @@ class TTrayIconBackend {
   virtual void Add(const QIcon& icon, const std::string& tooltip) = 0;
   virtual void Modify(const QIcon& icon, const std::string& tooltip) = 0;
   virtual void Delete() = 0;
+  // False when the desktop has no notification area to put an icon in.
+  virtual bool Available() const { return true; }
 
   // Set by the owning TTrayIcon; the backend calls it for every mouse event
   // on the icon, with the pointer position where the desktop reports one.
@@ -69,6 +71,8 @@ class TTrayIcon : public QObject {
   std::function<void(QMenu*, QPoint)> ShowPopup;
 
   TTrayIconBackend& Backend() { return *backend_; }
+  // Whether the desktop shows notification-area icons at all.
+  bool Available() const { return backend_->Available(); }
 
  private:
   void ShowIcon();

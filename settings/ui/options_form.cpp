@@ -38,7 +38,7 @@ std::string MemoFileText(const QPlainTextEdit& memo) {
 
 QString FileLines(const std::string& path) {
   platform::TStringList lines;
-  lines.LoadFromFile(path);
+  lines.SetText(platform::ReadFileBytes(path));  // resolves the name as the file system spells it
   QStringList out;
   for (const std::string& line : lines.Items()) out << Q(line);
   return out.join('\n');

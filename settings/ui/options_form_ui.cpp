@@ -58,6 +58,9 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, const QString& text)
   m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m->setPlainText(text);
+  // Room for a few lines; the rest scrolls.
+  m->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  m->setMinimumSize(200, 96);
   return m;
 }
 
@@ -103,7 +106,8 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
   upper->addWidget(GroupBox2, 1);
   top->addLayout(upper);
   top->addWidget(GroupBox3, 1);
-  setFixedSize(623, 417);
+  // The dialog's own size, grown where the desktop's font needs more room.
+  setFixedSize(sizeHint().expandedTo(QSize(623, 417)));
 
   ConnectHandlers();
   InstallHelpTriggers();
@@ -114,7 +118,7 @@ void TOptionsForm::CreateToolBar() {
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  ToolBar1->setIconSize(QSize(20, 20));
+  ToolBar1->setIconSize(QSize(18, 18));
   QStyle* s = style();
   auto button = [&](const char* name, const QString& caption, const char* theme, QStyle::StandardPixmap fallback,
                     const QString& hint) {
@@ -213,28 +217,30 @@ void TOptionsForm::CreateReplyGroup() {
   CheckBox3 = MakeCheck(GroupBox3, "CheckBox3", "Delete Mail (Delete subscription mail. Reccommended)");
   CheckBox3->setChecked(true);
 
-  // Left: the two reply texts; right: header, signature and the two flags.
+  // The two reply texts side by side, the header, signature and mail flags
+  // below them.
   auto* grid = new QGridLayout(GroupBox3);
   grid->setContentsMargins(8, 6, 8, 6);
-  grid->setVerticalSpacing(2);
+  grid->setVerticalSpacing(3);
   grid->setHorizontalSpacing(12);
   grid->addWidget(CheckBox1, 0, 0);
-  grid->addWidget(memo1, 1, 0, 2, 1);
-  grid->addWidget(CheckBox2, 3, 0);
-  grid->addWidget(memo2, 4, 0, 2, 1);
-  auto* header_row = new QHBoxLayout;
-  header_row->addWidget(Button6);
-  header_row->addWidget(Button8);
-  header_row->addStretch();
-  grid->addWidget(CheckBox6, 0, 1);
-  grid->addWidget(CheckBox7, 1, 1);
-  grid->addLayout(header_row, 2, 1);
-  grid->addWidget(CheckBox4, 3, 1);
-  grid->addWidget(CheckBox3, 4, 1, Qt::AlignTop);
+  grid->addWidget(CheckBox2, 0, 1);
+  grid->addWidget(memo1, 1, 0);
+  grid->addWidget(memo2, 1, 1);
+  auto with_button = [](QCheckBox* box, QPushButton* button) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(box);
+    row->addStretch();
+    row->addWidget(button);
+    return row;
+  };
+  grid->addLayout(with_button(CheckBox6, Button6), 2, 0);
+  grid->addLayout(with_button(CheckBox7, Button8), 2, 1);
+  grid->addWidget(CheckBox4, 3, 0);
+  grid->addWidget(CheckBox3, 3, 1);
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(2, 1);
-  grid->setRowStretch(5, 1);
+  grid->setRowStretch(1, 1);
 }
 
 }  // namespace settings

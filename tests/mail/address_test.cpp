@@ -107,7 +107,7 @@ TEST(AddressList, OwnsOrderedEntriesAndCopiesDeeply) {
 TEST(AddressList, ItemsPropertyRoundTrip) {
   TmsAddressList list;
   list.AddAddress("jane@example.com", "Jane 'JD' Doe");
-  list.AddAddress("odd@example.com", std::string("tab\there\r\nand #1 \xC3\xA9", 21));
+  list.AddAddress("odd@example.com", std::string("tab\there\r\nand #1 \xC3\xA9") + std::string(1, '\0') + "nul");
   list.AddAddress("", "");
   TPropertyWriter w;
   list.WriteProperties(w);

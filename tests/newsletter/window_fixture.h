@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <ostream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@
 
 #include "newsletter/main_window.h"
 #include "support/test_support.h"
+
+// Readable failure output for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace newsletter_test {
 

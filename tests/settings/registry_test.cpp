@@ -143,3 +143,14 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   EXPECT_EQ(reg.ReadString("Top"), std::to_string(kWrites));
   EXPECT_EQ(reg.ReadString("Left"), std::to_string(kWrites));
 }
+
+TEST(Registry, ValueNamesListOnlyTheKeysOwnValues) {
+  testsupport::SettingsSandbox sandbox;
+  TRegistry reg;
+  reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\News\\Saved", true);
+  for (const char* name : {"spring issue", "Autumn issue", "summer issue"}) reg.WriteString(name, "");
+  reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\News\\Saved\\Deeper", true);
+  reg.WriteString("not mine", "");
+  reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\News\\Saved", false);
+  EXPECT_EQ(reg.ValueNames(), (std::vector<std::string>{"Autumn issue", "spring issue", "summer issue"}));
+}

@@ -26,6 +26,7 @@ ScriptStep Close() { return {ScriptStep::Kind::Close, "", ""}; }
 ScriptStep Accept() { return {ScriptStep::Kind::Accept, "", ""}; }
 ScriptStep Pause(int ms) { return {ScriptStep::Kind::Pause, "", "", ms}; }
 ScriptStep Silence() { return {ScriptStep::Kind::Silence, "", ""}; }
+ScriptStep Deaf() { return {ScriptStep::Kind::Deaf, "", ""}; }
 }  // namespace script
 
 namespace {
@@ -135,14 +136,16 @@ static bool Fill(int fd, std::string& inbuf, const std::atomic<bool>& stop, int 
 }
 
 bool ScriptedServer::ReadLine(std::string& line) {
+  size_t scanned = 0;
   for (;;) {
-    const auto lf = inbuf_.find('\n');
+    const auto lf = inbuf_.find('\n', scanned);
     if (lf != std::string::npos) {
       line = inbuf_.substr(0, lf);
       inbuf_.erase(0, lf + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return true;
     }
+    scanned = inbuf_.size();
     if (!Fill(client_fd_, inbuf_, stop_, kStepPatienceMs)) return false;
   }
 }
@@ -228,6 +231,14 @@ void ScriptedServer::Run() {
         break;
       case Kind::Pause: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); break;
       case Kind::Silence: silent = true; break;
+      case Kind::Deaf:
+        while (!stop_ && client_fd_ != -1) {
+          pollfd p{client_fd_, POLLRDHUP, 0};
+          if (::poll(&p, 1, kSliceMs) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) break;
+        }
+        CloseClient();
+        done_ = true;
+        return;
     }
   }
   // The script has run out: record whatever else arrives until the client

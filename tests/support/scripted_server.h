@@ -23,7 +23,8 @@
 //
 // Other steps: Close() hangs up; Accept() waits for the next connection (the
 // first is accepted implicitly); Pause(ms) waits; Silence() stops answering
-// but keeps the connection open (for time-out and cancel tests). Lines that
+// but keeps the connection open (for time-out and cancel tests); Deaf()
+// also stops reading, until the client hangs up. Lines that
 // arrive after the script has run out are recorded and counted as failures.
 // A data block is recorded as one entry with its raw bytes, "." line
 // included; data() gives the data blocks alone.
@@ -39,7 +40,7 @@
 namespace testsupport {
 
 struct ScriptStep {
-  enum class Kind { Expect, Data, Send, Close, Accept, Pause, Silence };
+  enum class Kind { Expect, Data, Send, Close, Accept, Pause, Silence, Deaf };
   Kind kind;
   std::string expect;  // Expect: the line; a final '*' matches any rest
   std::string reply;   // bytes sent after the step
@@ -55,6 +56,8 @@ ScriptStep Close();
 ScriptStep Accept();
 ScriptStep Pause(int ms);
 ScriptStep Silence();
+// Stops reading too, so the client's sends fill the buffers and block.
+ScriptStep Deaf();
 // Adds CR LF when the text does not end with a line feed.
 std::string Line(const std::string& text);
 }  // namespace script

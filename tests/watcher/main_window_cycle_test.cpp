@@ -169,6 +169,15 @@ TEST_F(CycleTest, StopWhileTheMailboxIsRead) {
   EXPECT_EQ(States(), kIdle);
 }
 
+TEST_F(CycleTest, CloseWhileTheMailboxIsRead) {
+  CreateForm();
+  pop->during_read = [this] { form->Close1Click(); };
+  form->startbuttonClick();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(pop->cancels, 1);
+  EXPECT_TRUE(error_reports.empty()) << "the user asked to close: the cancelled poll is no error";
+}
+
 TEST_F(CycleTest, StopWhileARequestIsHandledEndsTheCycleAfterIt) {
   AddList("news", "join", "leave");
   CreateForm();

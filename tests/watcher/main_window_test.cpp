@@ -71,6 +71,10 @@ TEST_F(WindowTest, FirstLook) {
 TEST_F(WindowTest, DefaultsReadTheOptionsAndTheSortedListNames) {
   BasicOptions("7");
   SetOptionFlag("Systray", true);
+  SetOption("POP3 Server", "pop.example.org:1110");
+  SetOption("POP3 Timeout", "30");
+  SetOption("POP3 Username", "watcher");
+  SetOption("SMTP Server", "smtp.example.org");
   {
     settings::TRegistry reg;
     for (const char* name : {"beta", "Alpha", "gamma"}) {
@@ -83,6 +87,10 @@ TEST_F(WindowTest, DefaultsReadTheOptionsAndTheSortedListNames) {
   EXPECT_EQ(form->MinutesLeft(), 7);
   EXPECT_TRUE(form->StartInTray());
   EXPECT_EQ(form->ListNames(), QStringList({"Alpha", "beta", "gamma"}));
+  EXPECT_EQ(pop->server, "pop.example.org:1110");
+  EXPECT_EQ(pop->timeout, 30);
+  EXPECT_EQ(pop->user, "watcher");
+  EXPECT_EQ(smtp->server, "smtp.example.org");
   EXPECT_TRUE(LogTexts().empty());
 }
 
@@ -165,6 +173,19 @@ TEST_F(WindowTest, StartsHiddenInTheTrayWhenTheOptionsSaySo) {
     form.reset();
     EXPECT_FALSE(tray.shown) << "the icon goes with the window";
   }
+}
+
+TEST_F(WindowTest, WithoutANotificationAreaTheWindowNeverHides) {
+  BasicOptions();
+  SetOptionFlag("Systray", true);
+  tray.available = false;
+  CreateForm();
+  form->ShowAtStart();
+  EXPECT_TRUE(form->isVisible());
+  form->traybuttonClick();
+  QApplication::processEvents();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->isMinimized());
 }
 
 std::vector<platform::ShellLaunch> g_launches;

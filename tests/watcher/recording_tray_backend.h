@@ -15,6 +15,7 @@ class TRecordingTrayBackend : public TTrayIconBackend {
   struct Record {
     std::vector<std::string> calls;
     bool shown = false;
+    bool available = true;  // whether the desktop has a notification area
     std::string tooltip;
   };
 
@@ -32,6 +33,7 @@ class TRecordingTrayBackend : public TTrayIconBackend {
     record_->calls.push_back("delete");
     record_->shown = false;
   }
+  bool Available() const override { return record_->available; }
   void Press(TTrayMouse what, QPoint where = {}) {
     if (OnMouse) OnMouse(what, where);
   }

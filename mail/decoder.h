@@ -1,0 +1,89 @@
+// Reads one Internet message into a message object: header fields, Body,
+// Attachments, and for some messages ContentType, CharSet and Encoding. It
+// understands MIME single-part and multipart messages (with one nested
+// multipart/alternative section), quoted-printable and Base64 parts, x-uue
+// parts and plain messages that carry uuencoded files. A message it cannot
+// read is not lost: the error goes into Body and the raw text becomes the
+// attachment "original.eml".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "mail/line_stream.h"
+#include "mail/message.h"
+
+namespace mail {
+
+class TmsCustomDecoder {
+ public:
+  // Copies the whole of stream (from its start); the stream is not used after.
+  explicit TmsCustomDecoder(platform::TStream& stream);
+  virtual ~TmsCustomDecoder() = default;
+  TmsCustomDecoder(const TmsCustomDecoder&) = delete;
+  TmsCustomDecoder& operator=(const TmsCustomDecoder&) = delete;
+
+  // Fills the bound message. It is not cleared first: Body is replaced by
+  // the text read, Attachments, Recipients and CC are appended to.
+  void Decode();
+  // Takes the top header block into the message.
+  virtual void ParseTopHeaders() = 0;
+
+ protected:
+  void Bind(TmsCustomMessage& message) { message_ = &message; }
+  TmsHeaders top_headers_;
+
+ private:
+  // What a line is, or what ended a part: a boundary line, the closing
+  // boundary line, or data (the end of the data, for a part).
+  enum class LineKind { Data, Boundary, Closing };
+
+  bool Next(std::string& line);
+  void ReadHeaderBlock(TmsHeaders& headers);
+  LineKind Kind(const std::string& line, const std::string& boundary) const;
+  void ReadMime();
+  void ReadMultipart();
+  bool ReadFirstPart();  // true when the message is finished
+  void ReadRemainingParts(bool headers_pending);
+  bool EndNestedSection();  // true when the whole part list is finished
+  void ReadText();
+  void ReadSinglePart();
+  void ReadPlain();
+  void ReadUUFiles(std::string line);
+  void Recover(const std::string& error);
+  std::unique_ptr<TmsAttItem> NewPart(const TmsHeaders& headers, bool& uuencoded);
+  LineKind ReadPartData(TmsAttItem& item, bool uuencoded);
+  void LoadBodyText(const std::string& text, const std::string& content_type);
+
+  TLineStream source_;
+  TmsHeaders part_headers_;
+  TmsCustomMessage* message_ = nullptr;
+  std::string boundary_;
+  std::string outer_boundary_;
+  bool in_alternative_ = false;
+  bool alternative_mode_ = false;
+};
+
+class TmsMessageDecoder : public TmsCustomDecoder {
+ public:
+  TmsMessageDecoder(platform::TStream& stream, TmsMessage& message) : TmsCustomDecoder(stream), msg_(message) {
+    Bind(message);
+  }
+  void ParseTopHeaders() override { msg_.ParseHeaders(top_headers_); }
+
+ private:
+  TmsMessage& msg_;
+};
+
+class TmsArticleDecoder : public TmsCustomDecoder {
+ public:
+  TmsArticleDecoder(platform::TStream& stream, TmsArticle& article) : TmsCustomDecoder(stream), article_(article) {
+    Bind(article);
+  }
+  void ParseTopHeaders() override { article_.ParseHeaders(top_headers_); }
+
+ private:
+  TmsArticle& article_;
+};
+
+}  // namespace mail

@@ -1,0 +1,86 @@
+// Writes a message as Internet message text: the header block, then a plain,
+// formatted (HTML/RTF), single-part, multipart or uuencoded body. Lines end
+// with CR LF and are written as they are: doubling a leading "." is the SMTP
+// client's business, so the text is faithful whatever it is used for.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "mail/message.h"
+#include "platform/streams.h"
+#include "platform/string_list.h"
+
+namespace mail {
+
+class TmsCustomEncoder {
+ public:
+  explicit TmsCustomEncoder(TmsCustomMessage& message);
+  virtual ~TmsCustomEncoder() = default;
+  TmsCustomEncoder(const TmsCustomEncoder&) = delete;
+  TmsCustomEncoder& operator=(const TmsCustomEncoder&) = delete;
+
+  void SetOutput(platform::TStream& stream) { output_ = &stream; }
+  // Writes the whole message from the output's position 0; the output ends
+  // where the text ends.
+  void Encode();
+  // The top-level header lines.
+  virtual void WriteHeaders() = 0;
+
+  // Eight decimal digits, each 0 to 8.
+  static std::string MakeBoundary();
+
+ protected:
+  // The text up to its first NUL, then CR LF.
+  void WriteLine(std::string_view text);
+  // Removes every header under a name the encoder writes itself, then
+  // writes the remaining lines of the message's Headers.
+  void WriteUserHeaders();
+  // The Subject line, and "Mime-Version: 1.0" for MIME messages.
+  void WriteSubjectAndVersion();
+  // Date and Message-ID, unless Headers holds them.
+  void WriteDateAndMessageId();
+  // A display name as it may stand before "<address>": encoded words when
+  // it has 8-bit bytes, else quoted when quote_specials and it needs it.
+  static std::string PhraseText(std::string_view name, bool quote_specials);
+  // One header line free of line breaks.
+  static std::string OneLine(std::string_view text);
+
+  TmsCustomMessage& message_;
+
+ private:
+  void WriteTextPartHeaders();
+  void BodyList(platform::TStringList& lines, bool always_qp);
+  void WritePlain();
+  void WriteFormatted();
+  void WriteSinglePart();
+  void WriteMultipart(bool alternative);
+  void WriteAttachmentData(TmsAttItem& item);
+  void WriteUU();
+  std::string TextCharset() const;
+
+  platform::TStream* output_ = nullptr;
+  bool long_lines_ = false;   // a body line over 255 bytes (or holding a line break)
+  bool eight_bit_ = false;    // a body byte of 128 or more
+};
+
+class TmsMessageEncoder : public TmsCustomEncoder {
+ public:
+  explicit TmsMessageEncoder(TmsMessage& message) : TmsCustomEncoder(message), msg_(message) {}
+  void WriteHeaders() override;
+
+ private:
+  void WriteAddressList(const TmsAddressList& list, std::string name);
+  TmsMessage& msg_;
+};
+
+class TmsArticleEncoder : public TmsCustomEncoder {
+ public:
+  explicit TmsArticleEncoder(TmsArticle& article) : TmsCustomEncoder(article), article_(article) {}
+  void WriteHeaders() override;
+
+ private:
+  TmsArticle& article_;
+};
+
+}  // namespace mail

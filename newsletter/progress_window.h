@@ -1,0 +1,52 @@
+// TProgform: shown instead of the main window while a newsletter is sent.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace newsletter {
+
+// A small endless animation of a page travelling from one folder to
+// another, the picture people know from file copies.
+class TAnimate : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kFrames = 34;
+  explicit TAnimate(QWidget* parent = nullptr);
+  int Frame() const { return frame_; }
+  bool Active() const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
+  void hideEvent(QHideEvent*) override;
+
+ private:
+  QTimer* timer_;
+  int frame_ = 0;
+};
+
+class TProgform : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TProgform(QWidget* parent = nullptr);
+
+  TAnimate* Animate1;
+  QLabel* Label1;
+  QLabel* Label2;
+  QProgressBar* ProgressBar1;
+  QPushButton* Button1;  // "&Stop !!!"
+
+  // "&Stop !!!" was pressed: the owner cancels the running operation.
+  std::function<void(QObject* sender)> OnStop;
+
+  // done of total; a total of 0 empties the bar.
+  void SetProgress(long long done, long long total);
+};
+
+}  // namespace newsletter

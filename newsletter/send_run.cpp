@@ -1,0 +1,90 @@
+#include "newsletter/send_run.h"
+
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "platform/string_list.h"
+#include "platform/text.h"
+#include "settings/registry.h"
+
+namespace newsletter {
+
+namespace {
+const char* const kOptionsKey = "\\Software\\Penwright\\Options";
+const char* const kListsKey = "\\Software\\Penwright\\Mailing Lists\\";
+
+bool HasAt(const std::string& entry) { return entry.find('@') != std::string::npos; }
+}  // namespace
+
+SendOptions ReadSendOptions(const std::string& list_name) {
+  SendOptions out;
+  settings::TRegistry reg;
+  if (reg.OpenKey(kOptionsKey, false) && reg.ValueExists("Grouped")) out.grouped = reg.ReadBool("Grouped");
+  if (reg.OpenKey(kListsKey + list_name, false)) {
+    if (reg.ValueExists("Grouped")) out.grouped = reg.ReadBool("Grouped");
+    if (reg.ValueExists("Use Signature")) out.use_signature = reg.ReadBool("Use Signature");
+  }
+  return out;
+}
+
+std::vector<std::string> SignatureLines(const std::string& data_folder, const std::string& list_name, bool use) {
+  if (!use) return {};
+  std::string path = data_folder + "\\Mailing Lists\\" + list_name + "\\signature.txt";
+  if (!platform::FileExists(path)) return {};
+  platform::TStringList lines;
+  lines.LoadFromFile(platform::NativePath(path));
+  return lines.Items();
+}
+
+std::vector<std::string> FooterLines(const std::string& watched_address, const std::string& keyword) {
+  return {"  ", "  ", "To remove yourself from this list!",
+          "E-mail to:" + watched_address + " with \"" + keyword + "\" in the subject line"};
+}
+
+SendRun::SendRun(std::vector<std::string> entries)
+    : working_(std::move(entries)), total_(static_cast<int>(working_.size())) {}
+
+int SendRun::GroupCount() const {
+  return total_ <= kGroupSize ? 1 : (total_ + kGroupSize - 1) / kGroupSize;
+}
+
+Envelope SendRun::NextGroup() {
+  size_t left = working_.size() - next_;
+  if (left == 0) throw platform::EListError("The mailing list has no subscribers to send to");
+  // More than five left: take five; five or fewer: take them all, so a list
+  // of ten goes out as two full groups.
+  size_t take = left > kGroupSize ? kGroupSize : left;
+  Envelope env;
+  env.to = platform::TrimBlanks(working_[next_]);
+  for (size_t i = next_ + 1; i < next_ + take; ++i)
+    if (HasAt(working_[i])) env.bcc.push_back(platform::TrimBlanks(working_[i]));
+  next_ += take;
+  taken_ += static_cast<int>(take);
+  return env;
+}
+
+Envelope SendRun::Single(const std::string& return_address) const {
+  Envelope env;
+  env.to = platform::TrimBlanks(return_address);
+  for (size_t i = next_; i < working_.size(); ++i)
+    if (HasAt(working_[i])) env.bcc.push_back(platform::TrimBlanks(working_[i]));
+  return env;
+}
+
+void SendRun::RunGrouped(MailDelivery& delivery, const std::function<void(int, int)>& sent) {
+  do {
+    delivery.SetEnvelope(NextGroup());
+    delivery.Connect();
+    delivery.Send();
+    if (sent) sent(taken_, total_);
+    delivery.Disconnect();
+  } while (next_ < working_.size());
+}
+
+void SendRun::RunSingle(MailDelivery& delivery, const std::string& return_address) {
+  delivery.SetEnvelope(Single(return_address));
+  delivery.Connect();
+  delivery.Send();
+  delivery.Disconnect();
+}
+
+}  // namespace newsletter

@@ -1,0 +1,27 @@
+// Reading the addresses out of a file given to "Import into selected list".
+#include "mail/address.h"
+#include "newsletter/subscriber_store.h"
+#include "platform/exceptions.h"
+#include "platform/text.h"
+
+namespace newsletter {
+
+Entries ImportAddresses(const std::string& text) {
+  Entries addresses;
+  int number = 0;
+  for (const std::string& line : EntryLines(text)) {
+    ++number;
+    if (line.empty() || line.find('@') == std::string::npos) continue;
+    std::string address, name;
+    try {
+      mail::SplitAddress(platform::TrimBlanks(line), address, name);
+    } catch (const platform::Exception& e) {
+      throw platform::Exception("Line " + std::to_string(number) + " of the import file cannot be read (" +
+                                e.Message() + "): " + line + "\nNothing was imported.");
+    }
+    addresses.push_back(address);
+  }
+  return addresses;
+}
+
+}  // namespace newsletter

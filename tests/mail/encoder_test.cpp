@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+#include "mail/encoder.h"
+#include "mail/message.h"
+#include "mail/uuencode.h"
+#include "platform/streams.h"
+#include "platform/text.h"
+#include "python_email.h"
+
+using namespace mail;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+std::string EncodeText(TmsCustomMessage& m) {
+  platform::TMemoryStream out;
+  m.EncodeToStream(out);
+  return out.DataString();
+}
+
+// The encoded lines with the Date and Message-ID lines left out and the
+// random boundaries named B1, B2 in the order they appear.
+Lines Layout(TmsCustomMessage& m) {
+  std::string text = EncodeText(m);
+  EXPECT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n");
+  std::regex boundary("boundary=\"([0-8]{8})\"");
+  int n = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), boundary); it != std::sregex_iterator(); ++it) {
+    std::string digits = (*it)[1];
+    std::string name = "B" + std::to_string(++n);
+    for (size_t p; (p = text.find(digits)) != std::string::npos;) text.replace(p, digits.size(), name);
+  }
+  Lines lines;
+  size_t start = 0;
+  for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2) {
+    std::string line = text.substr(start, p - start);
+    if (line.rfind("Date: ", 0) == 0 || line.rfind("Message-ID: ", 0) == 0) continue;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void Basic(TmsMessage& m) {
+  m.Sender().SetAddress("list@example.com");
+  m.Sender().SetName("The List");
+  m.Recipients().AddAddress("reader@example.com", "Reader");
+}
+
+std::unique_ptr<TmsAttItem> Attachment(const std::string& name, const std::string& data) {
+  auto item = std::make_unique<TmsAttItem>();
+  item->SetFileName(name);
+  item->Data().WriteString(data);
+  return item;
+}
+
+}  // namespace
+
+TEST(Encoder, PlainMessageHeaderLayout) {
+  TmsMessage m;
+  m.Sender().SetAddress("jr@example.com");
+  m.Sender().SetName("J.R. Smith");
+  m.Recipients().AddAddress("a@example.com", "Ann");
+  m.Recipients().AddAddress("b@example.com", "B. Bee");
+  m.CC().AddAddress("c@example.com", "");
+  m.BCC().AddAddress("hidden@example.com", "Hidden");
+  m.SetSubject("Hello");
+  m.Body().Add("First line");
+  m.Body().Add("");
+  EXPECT_EQ(Layout(m), (Lines{
+                           "From:     \"J.R. Smith\" <jr@example.com>",
+                           "To:       Ann <a@example.com>,",
+                           "          \"B. Bee\" <b@example.com>",
+                           "CC:        <c@example.com>",
+                           "Subject:  Hello",
+                           "Mime-Version: 1.0",
+                           "Content-Type: text/plain; charset=\"us-ascii\"",
+                           "Content-Transfer-Encoding: 7bit",
+                           "",
+                           "First line",
+                           "",
+                       }));
+}
+
+TEST(Encoder, HeaderExtras) {
+  TmsMessage m;
+  Basic(m);
+  m.SetReturnReceipt(true);
+  m.SetPriority(ptHigh);
+  // Reserved names the user put into Headers are not written twice.
+  for (const char* l : {"To: other@example.com", "X-Mailer: ours", "subject: old", " folded old", "Subject: older",
+                        "Content-Type: text/html", "Mime-Version: 1.0"})
+    m.Headers().Add(l);
+  m.Body().Add("b");
+  EXPECT_EQ(Layout(m), (Lines{
+                           "From:     The List <list@example.com>",
+                           "To:       Reader <reader@example.com>",
+                           "Return-Receipt-To: <list@example.com>",
+                           "X-Priority: 1",
+                           "X-Mailer: ours",
+                           "Mime-Version: 1.0",
+                           "Content-Type: text/plain; charset=\"us-ascii\"",
+                           "Content-Transfer-Encoding: 7bit",
+                           "",
+                           "b",
+                       }));
+  EXPECT_EQ(m.Headers().Items(), Lines{"X-Mailer: ours"});
+
+  m.SetPriority(ptLow);
+  Lines low = Layout(m);
+  EXPECT_NE(std::find(low.begin(), low.end(), "X-Priority: 5"), low.end());
+}
+
+TEST(Encoder, DateAndMessageIdUnlessPresent) {
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("b");
+  std::string text = EncodeText(m);
+  EXPECT_TRUE(std::regex_search(text, std::regex("\r\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d{1,2} [A-Z][a-z]{2} "
+                                                 "\\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n")))
+      << text;
+  std::smatch id;
+  ASSERT_TRUE(std::regex_search(text, id, std::regex("\r\nMessage-ID: (<[^<>@ ]+@example\\.com>)\r\n"))) << text;
+  EXPECT_NE(EncodeText(m).find("Message-ID: <"), std::string::npos);
+  EXPECT_EQ(EncodeText(m).find(id[1].str()), std::string::npos) << "message ids repeat";
+
+  m.Headers().Add("Date: Mon, 1 Jan 2024 00:00:00 +0000");
+  m.Headers().Add("Message-Id: <fixed@example.com>");
+  text = EncodeText(m);
+  EXPECT_EQ(text.find("Date: ", text.find("Date: ") + 1), std::string::npos);
+  EXPECT_EQ(text.find("Message-ID: "), std::string::npos);
+  EXPECT_NE(text.find("Message-Id: <fixed@example.com>"), std::string::npos);
+}
+
+TEST(Encoder, BodyLinesAreWrittenAsTheyAreAndBodyIsUnchanged) {
+  TmsMessage m;
+  Basic(m);
+  Lines body = {".", ".com is a domain", "..", "end"};
+  for (const auto& l : body) m.Body().Add(l);
+  Lines out = Layout(m);
+  Lines tail(out.end() - 4, out.end());
+  EXPECT_EQ(tail, body);
+  EXPECT_EQ(m.Body().Items(), body);
+}
+
+TEST(Encoder, BodyEncodingChoice) {
+  struct Case {
+    const char* what;
+    Lines body;
+    TCharSet charset;
+    Lines headers;  // the two type lines
+    Lines text;     // what follows the empty line
+  } cases[] = {
+      {"long line stays us-ascii",
+       {std::string(300, 'x')},
+       csUSASCII,
+       {"Content-Type: text/plain; charset=\"us-ascii\"", "Content-Transfer-Encoding: quoted-printable"},
+       {std::string(65, 'x') + "=", std::string(65, 'x') + "=", std::string(65, 'x') + "=",
+        std::string(65, 'x') + "=", std::string(40, 'x')}},
+      {"iso charset",
+       {"a=b"},
+       csISO8859,
+       {"Content-Type: text/plain; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: quoted-printable"},
+       {"a=3Db"}},
+      {"utf-8 text",
+       {"Gr\xC3\xBC\xC3\x9F" "e"},
+       csUSASCII,
+       {"Content-Type: text/plain; charset=\"utf-8\"", "Content-Transfer-Encoding: quoted-printable"},
+       {"Gr=C3=BC=C3=9Fe"}},
+      {"8-bit bytes that are no UTF-8",
+       {"caf\xE9"},
+       csUSASCII,
+       {"Content-Type: text/plain; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: quoted-printable"},
+       {"caf=E9"}},
+  };
+  for (const auto& c : cases) {
+    TmsMessage m;
+    Basic(m);
+    m.SetCharSet(c.charset);
+    for (const auto& l : c.body) m.Body().Add(l);
+    Lines out = Layout(m);
+    auto type = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("Content-Type", 0) == 0; });
+    ASSERT_NE(type, out.end()) << c.what;
+    EXPECT_EQ(Lines(type, type + 2), c.headers) << c.what;
+    EXPECT_EQ(Lines(type + 3, out.end()), c.text) << c.what;
+  }
+}
+
+TEST(Encoder, NonAsciiSubjectAndNamesGoOutAsEncodedWords) {
+  TmsMessage m;
+  m.Sender().SetAddress("list@example.com");
+  m.Sender().SetName("J\xC3\xB6rg, the \"list\"");
+  m.Recipients().AddAddress("r@example.com", "Zo\xC3\xAB");
+  std::string subject;
+  for (int i = 0; i < 40; ++i) subject += "\xD0\x9F\xD1\x80\xD0\xB8 ";  // 240 bytes of Cyrillic
+  m.SetSubject(subject);
+  m.Body().Add("b");
+  std::string text = EncodeText(m);
+  size_t start = 0;
+  for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2) {
+    std::string line = text.substr(start, p - start);
+    EXPECT_LE(line.size(), 998u);
+    for (unsigned char c : line) EXPECT_LT(c, 128) << line;
+  }
+  PythonReading py = ReadWithPython(text);
+  EXPECT_EQ(py.One("subject"), platform::CutShortString(subject));
+  EXPECT_EQ(py.One("from"), "J\xC3\xB6rg, the \"list\" <list@example.com>");
+  EXPECT_EQ(py.All("to"), Lines{"Zo\xC3\xAB <r@example.com>"});
+  EXPECT_EQ(py.All("defect"), Lines{});
+}
+
+TEST(Encoder, HeaderTextsCannotInjectLines) {
+  TmsMessage m;
+  Basic(m);
+  m.SetSubject("hi\r\nBcc: victim@example.com");
+  m.Recipients()[0].SetName("x\r\nBcc: v2@example.com");
+  m.Body().Add("b");
+  std::string text = EncodeText(m);
+  EXPECT_EQ(text.find("\r\nBcc:"), std::string::npos) << text;
+}
+
+TEST(Encoder, MultipartWithBodyAndTwoAttachments) {
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("See attached.");
+  m.Attachments().Add(Attachment("C:\\docs\\notes.txt", "one\r\ntwo\r\n"));
+  m.Attachments().Add(Attachment("/tmp/pic.gif", "GIF89a"));
+  Lines out = Layout(m);
+  auto first = std::find(out.begin(), out.end(), "Mime-Version: 1.0");
+  ASSERT_NE(first, out.end());
+  EXPECT_EQ(Lines(first + 1, out.end()), (Lines{
+                                              "Content-Type: multipart/mixed; boundary=\"B1\"",
+                                              "",
+                                              "This is a multipart message in MIME format",
+                                              "",
+                                              "--B1",
+                                              "Content-Type: text/plain; charset=\"us-ascii\"",
+                                              "Content-Transfer-Encoding: 7bit",
+                                              "",
+                                              "See attached.",
+                                              "",
+                                              "--B1",
+                                              "Content-Type: text/plain; name=\"notes.txt\"",
+                                              "Content-Transfer-Encoding: Quoted-Printable",
+                                              "Content-Disposition: attachment; filename=\"notes.txt\"",
+                                              "",
+                                              "one",
+                                              "two",
+                                              "",
+                                              "--B1",
+                                              "Content-Type: image/gif; name=\"pic.gif\"",
+                                              "Content-Transfer-Encoding: Base64",
+                                              "Content-Disposition: attachment; filename=\"pic.gif\"",
+                                              "",
+                                              "R0lGODlh",
+                                              "",
+                                              "--B1--",
+                                          }));
+}
+
+TEST(Encoder, SinglePartAndAttachmentDataForms) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string data;
+    Lines data_lines;
+  } cases[] = {
+      {"empty Base64 data is one empty line", "x.bin", "", {""}},
+      {"57 bytes end with an empty line", "x.bin", std::string(57, '\0'), {std::string(76, 'A'), ""}},
+      {"58 bytes take two lines", "x.bin", std::string(58, '\0'), {std::string(76, 'A'), "AA=="}},
+      {"message/rfc822 goes as 7bit lines", "fwd.eml", "Subject: x\r\n\r\nbody\r\n", {"Subject: x", "", "body"}},
+  };
+  for (const auto& c : cases) {
+    TmsMessage m;
+    Basic(m);
+    m.Attachments().Add(Attachment(c.name, c.data));
+    Lines out = Layout(m);
+    auto blank = std::find(out.begin(), out.end(), "");
+    ASSERT_NE(blank, out.end()) << c.what;
+    EXPECT_EQ(Lines(blank + 1, out.end()), c.data_lines) << c.what;
+    EXPECT_NE(std::find(out.begin(), out.end(), "Content-Disposition: attachment; filename=\"" + c.name + "\""),
+              out.end())
+        << c.what;
+  }
+}
+
+TEST(Encoder, HtmlBodyAsOnlyAttachment) {
+  TmsMessage m;
+  Basic(m);
+  m.Attachments().Add(Attachment("_htmbody.htm", "<p>Hi</p>\r\n"));
+  Lines out = Layout(m);
+  auto type = std::find(out.begin(), out.end(), "Content-Type: text/html");
+  ASSERT_NE(type, out.end());
+  EXPECT_EQ(Lines(type, out.end()),
+            (Lines{"Content-Type: text/html", "Content-Transfer-Encoding: Quoted-Printable", "", "<p>Hi</p>"}));
+}
+
+TEST(Encoder, AlternativeSectionInsideMixed) {
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("plain version");
+  m.Attachments().Add(Attachment("_alt.0", "<p>html version</p>\r\n"));
+  m.Attachments()[0].SetContentType("text/html");
+  m.Attachments()[0].SetEncoding(aeQuotedPrintable);
+  m.Attachments().Add(Attachment("report.pdf", "%PDF"));
+  Lines out = Layout(m);
+  auto first = std::find(out.begin(), out.end(), "Mime-Version: 1.0");
+  ASSERT_NE(first, out.end());
+  EXPECT_EQ(Lines(first + 1, out.end()), (Lines{
+                                              "Content-Type: multipart/mixed; boundary=\"B1\"",
+                                              "",
+                                              "This is a multipart message in MIME format",
+                                              "",
+                                              "--B1",
+                                              "Content-Type:  multipart/alternative; boundary=\"B2\"",
+                                              "Content-Transfer-Encoding: 7bit",
+                                              "",
+                                              "--B2",
+                                              "Content-Type: text/plain; charset=\"us-ascii\"",
+                                              "Content-Transfer-Encoding: 7bit",
+                                              "",
+                                              "plain version",
+                                              "",
+                                              "--B2",
+                                              "Content-Type: text/html",
+                                              "Content-Transfer-Encoding: Quoted-Printable",
+                                              "",
+                                              "<p>html version</p>",
+                                              "",
+                                              "--B2--",
+                                              "",
+                                              "--B1",
+                                              "Content-Type: application/pdf; name=\"report.pdf\"",
+                                              "Content-Transfer-Encoding: Base64",
+                                              "Content-Disposition: attachment; filename=\"report.pdf\"",
+                                              "",
+                                              "JVBERg==",
+                                              "",
+                                              "--B1--",
+                                          }));
+}
+
+TEST(Encoder, UuencodedMessageHasNoMimeHeaders) {
+  TmsMessage m;
+  Basic(m);
+  m.SetEncoding(meUU);
+  m.SetSubject("files");
+  m.Body().Add("Two files follow.");
+  m.Attachments().Add(Attachment("dir/a.bin", "Cat"));
+  m.Attachments().Add(Attachment("b.bin", std::string(45, 'x')));
+  Lines out = Layout(m);
+  for (const auto& l : out) {
+    EXPECT_NE(l.rfind("Mime-Version", 0), 0u) << l;
+    EXPECT_NE(l.rfind("Content-", 0), 0u) << l;
+  }
+  auto subject = std::find(out.begin(), out.end(), "Subject:  files");
+  ASSERT_NE(subject, out.end());
+  EXPECT_EQ(Lines(subject + 1, out.end()),
+            (Lines{"", "Two files follow.", "", "begin 600 a.bin", "#0V%T", "`", "end", "", "begin 600 b.bin",
+                   UUEncodeLine(std::string(45, 'x')),
+                   "`", "`", "end"}));
+}
+
+TEST(Encoder, OutputEndsWhereTheTextEnds) {
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("short");
+  platform::TMemoryStream out;
+  out.WriteString(std::string(10000, '#'));
+  m.EncodeToStream(out);
+  EXPECT_EQ(out.DataString().find('#'), std::string::npos);
+  EXPECT_EQ(out.Position(), out.Size());
+}
+
+TEST(Encoder, BoundariesAreEightDigitsZeroToEight) {
+  for (int i = 0; i < 200; ++i) {
+    std::string b = TmsCustomEncoder::MakeBoundary();
+    ASSERT_EQ(b.size(), 8u);
+    for (char c : b) ASSERT_TRUE(c >= '0' && c <= '8') << b;
+  }
+}
+
+TEST(Encoder, ArticleHeaderLayout) {
+  TmsArticle a;
+  a.Sender().SetAddress("poster@example.com");
+  a.Sender().SetName("J.R. Poster");
+  a.SetNewsGroups("comp.lang.misc");
+  a.SetSubject("Question");
+  a.Headers().Add("Organization: none");
+  a.Body().Add("text");
+  EXPECT_EQ(Layout(a), (Lines{
+                           "From:     J.R. Poster <poster@example.com>",
+                           "Newsgroups: comp.lang.misc",
+                           "Organization: none",
+                           "Subject:  Question",
+                           "Mime-Version: 1.0",
+                           "Content-Type: text/plain; charset=\"us-ascii\"",
+                           "Content-Transfer-Encoding: 7bit",
+                           "",
+                           "text",
+                       }));
+}

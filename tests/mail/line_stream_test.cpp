@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "mail/line_stream.h"
+
+using namespace mail;
+using Lines = std::vector<std::string>;
+
+namespace {
+Lines ReadAll(const std::string& text, uint16_t block_size) {
+  TLineStream s;
+  s.WriteString(text);
+  s.SetBlockSize(block_size);
+  s.Rewind();
+  Lines lines;
+  std::string line;
+  for (int guard = 0; guard < 1000000; ++guard) {
+    s.ReadLine(line);
+    if (s.EndReached()) {
+      EXPECT_EQ(line, TLineStream::kEndMarker);
+      return lines;
+    }
+    lines.push_back(line);
+  }
+  ADD_FAILURE() << "no end";
+  return lines;
+}
+}  // namespace
+
+TEST(LineStream, LinesAcrossBlockSizes) {
+  std::string long_line(40000, 'L');
+  struct Case {
+    std::string text;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a\r\nb", {"a", "b"}},  // a last line without line break is kept
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\rc\r\n\r\nd\n", {"a", "b", "c", "", "d"}},
+      {"\r\n\r\n", {"", ""}},
+      {std::string("nul\0inside\r\n", 12), {std::string("nul\0inside", 10)}},
+      {"x\r\n" + long_line + "\r\ny", {"x", long_line, "y"}},
+      {long_line, {long_line}},
+  };
+  for (uint16_t block : {1, 2, 3, 7, 64, 16384}) {
+    for (const auto& c : cases) EXPECT_EQ(ReadAll(c.text, block), c.lines) << "block " << block << ": " << c.text.substr(0, 20);
+  }
+}
+
+TEST(LineStream, CrLfSplitAcrossBlocksIsOneBreak) {
+  // With blocks of 2 the CR of "a\r\n" ends the first block.
+  EXPECT_EQ(ReadAll("a\r\nb\r\nc", 2), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(ReadAll("ab\r\r\ncd", 3), (Lines{"ab", "", "cd"}));
+}
+
+TEST(LineStream, RewindStartsAgain) {
+  TLineStream s;
+  s.WriteString("one\r\ntwo\r\n");
+  s.Rewind();
+  std::string line;
+  s.ReadLine(line);
+  s.ReadLine(line);
+  s.ReadLine(line);
+  EXPECT_TRUE(s.EndReached());
+  s.ReadLine(line);
+  EXPECT_TRUE(s.EndReached());
+  s.Rewind();
+  EXPECT_FALSE(s.EndReached());
+  s.ReadLine(line);
+  EXPECT_EQ(line, "one");
+}

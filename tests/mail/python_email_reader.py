@@ -1,0 +1,54 @@
+# Reads one Internet message with Python's email package and prints what it
+# found, one "key base64(value)" line per item, for the C++ tests to compare.
+import base64
+import email
+import sys
+from email import policy
+
+
+def out(key, value):
+    if isinstance(value, str):
+        value = value.encode("utf-8", "surrogateescape")
+    print(key, base64.b64encode(value or b"").decode("ascii"))
+
+
+msg = email.message_from_bytes(open(sys.argv[1], "rb").read(), policy=policy.default)
+for defect in msg.defects:
+    out("defect", type(defect).__name__)
+for name, value in msg.items():
+    for defect in getattr(value, "defects", ()):
+        out("defect", name + ": " + type(defect).__name__)
+if msg["From"] is not None:
+    a = msg["From"].addresses[0]
+    out("from", a.display_name + " <" + a.addr_spec + ">")
+for header, key in (("To", "to"), ("Cc", "cc"), ("Bcc", "bcc")):
+    if msg[header] is not None:
+        for a in msg[header].addresses:
+            out(key, a.display_name + " <" + a.addr_spec + ">")
+out("subject", str(msg["Subject"] or ""))
+out("date", "yes" if msg["Date"] is not None and msg["Date"].datetime is not None else "")
+out("message-id", str(msg["Message-ID"] or ""))
+body = msg.get_body(preferencelist=("plain", "html"))
+if body is not None and body.get_content_disposition() != "attachment":
+    out("body", body.get_content())
+    out("body-type", body.get_content_type())
+
+
+def leaves(part):
+    if part.get_content_type() == "message/rfc822":
+        yield part
+    elif part.is_multipart():
+        for sub in part.get_payload():
+            yield from leaves(sub)
+    else:
+        yield part
+
+
+for part in leaves(msg):
+    if part is body:
+        continue
+    out("part", part.get_content_type() + "\t" + (part.get_filename() or ""))
+    if part.get_content_type() == "message/rfc822":
+        out("part-data", part.get_payload(0).as_bytes())
+    else:
+        out("part-data", part.get_payload(decode=True))

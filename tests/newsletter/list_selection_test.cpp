@@ -1,0 +1,185 @@
+// Start-up, list selection, the settings refresh and the window geometry.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTextEdit>
+
+#include "newsletter/window_fixture.h"
+#include "settings/registry.h"
+#include "settings/ui/options_form.h"
+
+namespace newsletter_test {
+namespace {
+
+class ListSelectionTest : public WindowTest {
+ protected:
+  std::string Option(const std::string& name) {
+    settings::TRegistry reg;
+    reg.OpenKey("\\Software\\Penwright\\Options", true);
+    return reg.ReadString(name);
+  }
+};
+
+TEST_F(ListSelectionTest, DefaultListIsSelectedAtStart) {
+  MakeList("News", {{"Return E-mail", "owner@example.org"}, {"Senders Name", "Owner"}, {"Unsubscribe", "bye"}},
+           {{"Append UnSubscribe", true}});
+  testsupport::WriteFile(ListFile("News", "members.usr"), "b@x.org\r\na@x.org\r\n");
+  SetOption("Default List", "News");
+  auto form = NewWindow();
+  EXPECT_EQ(form->windowTitle(), "Penwright - News");
+  EXPECT_EQ(form->Label9->text(), "List: News");
+  EXPECT_EQ(form->Label6->text(), "Return: owner@example.org");
+  EXPECT_EQ(form->Label7->text(), "Name: Owner");
+  EXPECT_FALSE(form->Label6->isHidden());
+  EXPECT_EQ(form->Subscribers(), (std::vector<std::string>{"a@x.org", "b@x.org"}));
+  EXPECT_EQ(form->Panel(2), "Subscribers: -/2");
+  EXPECT_TRUE(form->FooterFlag());
+  EXPECT_EQ(form->UnsubscribeKeyword(), "bye");
+  EXPECT_EQ(form->SenderAddress(), "owner@example.org");
+}
+
+TEST_F(ListSelectionTest, HeaderIsLoadedOnlyWhenUseHeaderIsOnAndTheFileExists) {
+  struct Case {
+    const char* name;
+    int use_header;  // -1 absent, 0 off, 1 on
+    bool file;
+    QString editor;
+  };
+  const Case cases[] = {
+      {"flag absent", -1, true, ""},
+      {"flag off", 0, true, ""},
+      {"flag on", 1, true, "Dear reader,"},
+      {"flag on, no file", 1, false, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string list = std::string("L ") + c.name;
+    if (c.use_header < 0) MakeList(list);
+    else MakeList(list, {}, {{"Use Header", c.use_header == 1}});
+    if (c.file) testsupport::WriteFile(ListFile(list, "header.txt"), "Dear reader,\r\n");
+  }
+  auto form = NewWindow();
+  for (const Case& c : cases) {
+    form->RichEdit1->setPlainText("old text");
+    form->Edit1->setText("old subject");
+    form->ComboBox2->setEditText(QString("L ") + c.name);
+    EXPECT_EQ(form->RichEdit1->toPlainText(), c.editor) << c.name;
+    EXPECT_EQ(form->Edit1->text(), "") << c.name;
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ListSelectionTest, NameThatIsNoListClearsTheSelectorAndChangesNothingElse) {
+  MakeList("News", {{"Return E-mail", "owner@example.org"}});
+  testsupport::WriteFile(ListFile("News", "members.usr"), "a@x.org\r\n");
+  SetOption("Default List", "News");
+  auto form = NewWindow();
+  form->RichEdit1->setPlainText("my newsletter");
+  form->Edit1->setText("subject");
+  form->ComboBox2->setEditText("Nope");
+  EXPECT_EQ(form->ComboBox2->currentText(), "");
+  EXPECT_EQ(form->windowTitle(), "Penwright - News");
+  EXPECT_EQ(form->Label9->text(), "List: News");
+  EXPECT_EQ(form->RichEdit1->toPlainText(), "my newsletter");
+  EXPECT_EQ(form->Edit1->text(), "subject");
+  EXPECT_EQ(form->Subscribers(), std::vector<std::string>{"a@x.org"});
+
+  form->ComboBox2->setEditText("news");  // names match without regard to case
+  EXPECT_EQ(form->windowTitle(), "Penwright - news");
+}
+
+TEST_F(ListSelectionTest, ListWithoutAppendUnsubscribeKeepsThePreviousFooterFlag) {
+  MakeList("With", {}, {{"Append UnSubscribe", true}});
+  MakeList("Without");
+  MakeList("Off", {}, {{"Append UnSubscribe", false}});
+  auto form = NewWindow();
+  form->ComboBox2->setEditText("With");
+  form->ComboBox2->setEditText("Without");
+  EXPECT_TRUE(form->FooterFlag());
+  form->ComboBox2->setEditText("Off");
+  EXPECT_FALSE(form->FooterFlag());
+}
+
+TEST_F(ListSelectionTest, ResizeBelowTheMinimumSnapsBackAndWritesTheGeometry) {
+  auto form = NewWindow();
+  form->show();
+  QApplication::processEvents();
+  form->resize(500, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(form->width(), 593);
+  EXPECT_EQ(Option("Width"), "593");
+  EXPECT_EQ(Option("Height"), std::to_string(form->height()));
+  EXPECT_FALSE(Option("Top").empty());
+  EXPECT_FALSE(Option("Left").empty());
+}
+
+TEST_F(ListSelectionTest, HiddenWindowWritesNoGeometry) {
+  auto form = NewWindow();
+  form->resize(700, 500);
+  EXPECT_EQ(Option("Width"), "");
+}
+
+TEST_F(ListSelectionTest, StoredGeometryIsAppliedAndABadValueIsReported) {
+  MakeList("News");
+  SetOption("Default List", "News");
+  SetOption("Width", "640");
+  SetOption("Height", "tall");
+  auto form = NewWindow();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains("tall")) << messages[0].toStdString();
+  EXPECT_EQ(form->windowTitle(), "Penwright - News");  // the default list is still selected
+}
+
+TEST_F(ListSelectionTest, SaveCurrentListAsDefault) {
+  MakeList("News");
+  auto form = NewWindow();
+  form->ComboBox2->setEditText("News");
+  form->SaveCurrentMailListasDefault1->trigger();
+  EXPECT_EQ(Option("Default List"), "News");
+}
+
+TEST_F(ListSelectionTest, SettingsRefreshShowsServerAndSenderAndNewLists) {
+  SetOption("SMTP Server", "mail.example.org");
+  SetOption("Sender Name", "Ann");
+  auto form = NewWindow();
+  EXPECT_EQ(form->Label4->text(), "SMTP: mail.example.org");
+  EXPECT_EQ(form->Label6->text(), "No return address configured");
+  EXPECT_EQ(form->Label7->text(), "Sender: Ann");
+  EXPECT_EQ(form->ComboBox2->count(), 0);
+
+  // The options dialog creates a list; closing it refreshes the selector.
+  answers.push_back([](QDialog& d) {
+    auto& o = static_cast<settings::TOptionsForm&>(d);
+    o.ComboBox1->setEditText("Fresh");
+    o.button2->trigger();
+    o.Button3->trigger();
+    return o.result();
+  });
+  form->Options1->trigger();
+  ASSERT_EQ(form->ComboBox2->count(), 1);
+  EXPECT_EQ(form->ComboBox2->itemText(0), "Fresh");
+  EXPECT_EQ(form->ComboBox2->currentText(), "");  // the selector's text stays
+}
+
+TEST_F(ListSelectionTest, EditMenuFollowsTheFocus) {
+  auto form = NewWindow();
+  form->show();
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  form->RichEdit1->setPlainText("body text");
+  form->Edit1->setText("subject");
+  form->Edit1->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(form->Edit1->hasFocus());
+
+  form->SelectAll1->trigger();  // selects the editor's text whatever has the focus
+  EXPECT_EQ(form->RichEdit1->textCursor().selectedText(), "body text");
+  form->Edit1->selectAll();
+  form->Cut1->trigger();  // cut only works in the editor
+  EXPECT_EQ(form->Edit1->text(), "subject");
+  EXPECT_EQ(form->RichEdit1->toPlainText(), "body text");
+}
+
+}  // namespace
+}  // namespace newsletter_test

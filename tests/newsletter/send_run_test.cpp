@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "newsletter/send_run.h"
+#include "platform/exceptions.h"
+#include "settings/registry.h"
+#include "support/test_support.h"
+
+using newsletter::Envelope;
+using newsletter::SendRun;
+
+namespace {
+
+// Records what the run asks of the message and the client; can fail a call.
+struct FakeDelivery : newsletter::MailDelivery {
+  std::vector<Envelope> sent;
+  std::vector<std::string> calls;
+  int fail_on_send = -1;  // index of the Send that raises
+  Envelope current;
+  void SetEnvelope(const Envelope& e) override { current = e; calls.push_back("envelope"); }
+  void Connect() override { calls.push_back("connect"); }
+  void Send() override {
+    calls.push_back("send");
+    if (static_cast<int>(sent.size()) == fail_on_send) throw platform::Exception("refused");
+    sent.push_back(current);
+  }
+  void Disconnect() override { calls.push_back("disconnect"); }
+};
+
+std::vector<std::string> Entries(int n) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= n; ++i) out.push_back("user" + std::to_string(i) + "@example.org");
+  return out;
+}
+
+}  // namespace
+
+TEST(SendRun, GroupsTakeFiveWhileMoreThanFiveRemainThenTheRest) {
+  struct Case {
+    int entries;
+    std::vector<size_t> bcc_sizes;
+    std::vector<int> progress;
+  };
+  for (const Case& c : {Case{12, {4, 4, 1}, {5, 10, 12}}, Case{5, {4}, {5}}, Case{10, {4, 4}, {5, 10}},
+                        Case{6, {4, 0}, {5, 6}}, Case{1, {0}, {1}}}) {
+    SCOPED_TRACE(c.entries);
+    SendRun run(Entries(c.entries));
+    FakeDelivery d;
+    std::vector<int> progress;
+    run.RunGrouped(d, [&](int taken, int total) {
+      EXPECT_EQ(total, c.entries);
+      progress.push_back(taken);
+    });
+    ASSERT_EQ(d.sent.size(), c.bcc_sizes.size());
+    EXPECT_EQ(run.GroupCount(), static_cast<int>(c.bcc_sizes.size()));
+    for (size_t i = 0; i < d.sent.size(); ++i) EXPECT_EQ(d.sent[i].bcc.size(), c.bcc_sizes[i]);
+    EXPECT_EQ(progress, c.progress);
+    EXPECT_EQ(d.sent[0].to, "user1@example.org");
+  }
+}
+
+TEST(SendRun, EntriesAreTrimmedAndOnlyBccNeedsAnAt) {
+  SendRun run({"  first-without-at ", "b@x.org", "no-at", " c@x.org\t"});
+  FakeDelivery d;
+  run.RunGrouped(d, nullptr);
+  ASSERT_EQ(d.sent.size(), 1u);
+  EXPECT_EQ(d.sent[0], (Envelope{"first-without-at", {"b@x.org", "c@x.org"}}));
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"envelope", "connect", "send", "disconnect"}));
+}
+
+TEST(SendRun, NotGroupedSendsOneMessageToTheReturnAddress) {
+  SendRun run({"a@x.org", "broken", "c@x.org"});
+  FakeDelivery d;
+  run.RunSingle(d, " owner@x.org ");
+  ASSERT_EQ(d.sent.size(), 1u);
+  EXPECT_EQ(d.sent[0], (Envelope{"owner@x.org", {"a@x.org", "c@x.org"}}));
+}
+
+TEST(SendRun, AnEmptyListFailsAGroupedRunBeforeAnyConnection) {
+  SendRun run({});
+  FakeDelivery d;
+  EXPECT_THROW(run.RunGrouped(d, nullptr), platform::EListError);
+  EXPECT_TRUE(d.calls.empty());
+}
+
+TEST(SendRun, AFailedGroupStopsTheRunAndLaterGroupsAreNotTried) {
+  SendRun run(Entries(12));
+  FakeDelivery d;
+  d.fail_on_send = 1;
+  std::vector<int> progress;
+  EXPECT_THROW(run.RunGrouped(d, [&](int taken, int) { progress.push_back(taken); }), platform::Exception);
+  EXPECT_EQ(d.sent.size(), 1u);
+  EXPECT_EQ(progress, std::vector<int>{5});
+}
+
+TEST(SendRun, FooterLinesAreExact) {
+  EXPECT_EQ(newsletter::FooterLines("lists@x.org", "unsubscribe"),
+            (std::vector<std::string>{"  ", "  ", "To remove yourself from this list!",
+                                      "E-mail to:lists@x.org with \"unsubscribe\" in the subject line"}));
+}
+
+TEST(SendRun, GroupedComesFromTheOptionsUnlessTheListSaysOtherwise) {
+  struct Case {
+    const char* options;  // "" absent, "0", "1"
+    const char* list;
+    bool grouped;
+  };
+  for (const Case& c : {Case{"", "", false}, Case{"1", "", true}, Case{"0", "1", true}, Case{"1", "0", false}}) {
+    SCOPED_TRACE(std::string(c.options) + "/" + c.list);
+    testsupport::SettingsSandbox sandbox;
+    settings::TRegistry reg;
+    reg.OpenKey("\\Software\\Penwright\\Options", true);
+    if (*c.options) reg.WriteBool("Grouped", *c.options == '1');
+    reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\News", true);
+    if (*c.list) reg.WriteBool("Grouped", *c.list == '1');
+    EXPECT_EQ(newsletter::ReadSendOptions("News").grouped, c.grouped);
+  }
+}
+
+TEST(SendRun, SignatureIsReadOnlyWhenTheListAsksAndTheFileExists) {
+  testsupport::SettingsSandbox sandbox;
+  std::string data = sandbox.data_home();
+  EXPECT_TRUE(newsletter::SignatureLines(data, "News", true).empty());
+  testsupport::WriteFile(data + "/Mailing Lists/News/Signature.TXT", "Regards,\r\nAnn\r\n");
+  EXPECT_TRUE(newsletter::SignatureLines(data, "News", false).empty());
+  EXPECT_EQ(newsletter::SignatureLines(data, "News", true), (std::vector<std::string>{"Regards,", "Ann"}));
+
+  settings::TRegistry reg;
+  reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\News", true);
+  EXPECT_FALSE(newsletter::ReadSendOptions("News").use_signature);
+  reg.WriteBool("Use Signature", true);
+  EXPECT_TRUE(newsletter::ReadSendOptions("News").use_signature);
+}

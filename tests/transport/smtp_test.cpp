@@ -1,0 +1,343 @@
+// The SMTP client against scripted servers: one table of transcripts for the
+// dialogue's branches, then the data itself (dot transparency, line ends),
+// the spool's life and failures of the connection.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "event_log.h"
+#include "outcome.h"
+#include "support/scripted_server.h"
+#include "support/test_support.h"
+#include "transport/smtp.h"
+#include "transport/winsock.h"
+
+using namespace transport;
+using namespace testsupport::script;
+using testsupport::ScriptedServer;
+using testsupport::ScriptStep;
+using transport_test::EventLog;
+using transport_test::Outcome;
+using Steps = std::vector<ScriptStep>;
+
+namespace {
+
+// The dialogue does not depend on how a message is encoded: this message
+// writes a plain spool of its own (subject, empty line, body lines).
+class SpoolMessage : public mail::TmsMessage {
+ public:
+  void EncodeToStream(platform::TStream& stream) override {
+    stream.SetSize(0);
+    stream.SetPosition(0);
+    std::string text = "Subject: " + Subject() + "\r\n\r\n";
+    for (const auto& line : Body().Items()) text += line + "\r\n";
+    stream.WriteString(text);
+  }
+};
+
+struct Rejection {
+  std::string address, reply;
+  bool operator==(const Rejection&) const = default;
+};
+
+struct SmtpCase {
+  const char* name;
+  std::function<void(mail::TmsMessage&)> fill;  // on top of sender a@x.org, one body line
+  bool proceed_handler;                          // a handler that lets the transaction go on
+  std::vector<ScriptStep> script;
+  std::string outcome;
+  std::vector<Rejection> rejections;
+};
+
+void ToB(mail::TmsMessage& m) { m.Recipients().AddAddress("b@x.org", ""); }
+
+std::vector<ScriptStep> Greeting() { return {Send("220 ready"), Expect("HELO *", "250 hello")}; }
+
+std::vector<ScriptStep> operator+(std::vector<ScriptStep> a, const std::vector<ScriptStep>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<ScriptStep> kDataAndQuit = {Expect("DATA", "354 go ahead"), Data("250 queued"),
+                                              Expect("QUIT", "221 bye")};
+
+std::vector<SmtpCase> Cases() {
+  return {
+      {"plain delivery", ToB, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<b@x.org>", "250 ok")} +
+           kDataAndQuit,
+       "ok", {}},
+      {"multi-line greeting and HELO replies", ToB, false,
+       Steps{Send("220-welcome\r\n220-to the\r\n220 server"), Expect("HELO *", "250-x.org\r\n250-SIZE 1000\r\n250 HELP"),
+        Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")} +
+           kDataAndQuit,
+       "ok", {}},
+      {"HELO with a name refused, bare HELO accepted", ToB, false,
+       Steps{Send("220 ready"), Expect("HELO *", "501 bad name"), Expect("HELO", "250 ok"),
+        Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")} +
+           kDataAndQuit,
+       "ok", {}},
+      {"both HELO forms refused", ToB, false,
+       {Send("220 ready"), Expect("HELO *", "501 bad name"), Expect("HELO", "502 go away"),
+        Expect("QUIT", "221 bye")},
+       "EServerError: 502 go away", {}},
+      {"greeting refused", ToB, false,
+       {Send("554 not for you"), Expect("QUIT", "221 bye")}, "EServerError: 554 not for you", {}},
+      {"second of three recipients refused, handler proceeds",
+       [](mail::TmsMessage& m) {
+         for (auto a : {"b@x.org", "c@x.org", "d@x.org"}) m.Recipients().AddAddress(a, "");
+       },
+       true,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<b@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<c@x.org>", "550 no such user"),
+                                            Expect("RCPT TO:<d@x.org>", "250 ok")} +
+           kDataAndQuit,
+       "ok", {{"c@x.org", "550 no such user"}}},
+      {"second of three recipients refused, no handler",
+       [](mail::TmsMessage& m) {
+         for (auto a : {"b@x.org", "c@x.org", "d@x.org"}) m.Recipients().AddAddress(a, "");
+       },
+       false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<b@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<c@x.org>", "550 no such user"),
+                                            Expect("QUIT", "221 bye")},
+       "EServerError: 550 no such user", {}},
+      {"refusals from CC and BCC report their own addresses, in list order",
+       [](mail::TmsMessage& m) {
+         m.BCC().AddAddress("d@x.org", "");
+         m.CC().AddAddress("c@x.org", "");
+         m.Recipients().AddAddress("b@x.org", "");
+       },
+       true,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<b@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<c@x.org>", "550 cc gone"),
+                                            Expect("RCPT TO:<d@x.org>", "553 bcc gone")} +
+           kDataAndQuit,
+       "ok", {{"c@x.org", "550 cc gone"}, {"d@x.org", "553 bcc gone"}}},
+      {"CC only", [](mail::TmsMessage& m) { m.CC().AddAddress("c@x.org", ""); }, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<c@x.org>", "250 ok")} +
+           kDataAndQuit,
+       "ok", {}},
+      {"no sender: refused after the greeting, then QUIT",
+       [](mail::TmsMessage& m) {
+         m.Sender().SetAddress("");
+         ToB(m);
+       },
+       false, Greeting() + Steps{Expect("QUIT", "221 bye")},
+       "EMessageError: The address of sender is required", {}},
+      {"line break in a recipient: nothing of it is sent",
+       [](mail::TmsMessage& m) { m.Recipients().AddAddress("b@x.org>\r\nRCPT TO:<evil@y.org", ""); }, false,
+       Greeting() + Steps{Expect("QUIT", "221 bye")},
+       "EMessageError: An address may not contain CR, LF or NUL characters", {}},
+      {"sender refused", ToB, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "553 who?"), Expect("QUIT", "221 bye")},
+       "EServerError: 553 who?", {}},
+      {"a reply without a code counts as refused", ToB, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "OK"), Expect("QUIT", "221 bye")},
+       "EServerError: OK", {}},
+      {"DATA refused", ToB, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<b@x.org>", "250 ok"),
+                                            Expect("DATA", "554 no data today"), Expect("QUIT", "221 bye")},
+       "EServerError: 554 no data today", {}},
+      {"end of data refused", ToB, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<b@x.org>", "250 ok"), Expect("DATA", "354 go"),
+                                            Data("552 too big"), Expect("QUIT", "221 bye")},
+       "EServerError: 552 too big", {}},
+      {"QUIT refused after a delivery", ToB, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                            Expect("RCPT TO:<b@x.org>", "250 ok"), Expect("DATA", "354 go"),
+                                            Data("250 queued"), Expect("QUIT", "500 stay")},
+       "EServerError: 500 stay", {}},
+  };
+}
+
+class SmtpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Winsock().Load();
+    smtp.SetTimeOut(2);
+    message.Sender().SetAddress("a@x.org");
+    message.SetSubject("Test");
+    message.Body().Add("Hello");
+    smtp.MailMessage = &message;
+  }
+  TmsSMTP smtp;
+  SpoolMessage message;
+};
+
+TEST_F(SmtpTest, DialogueTranscripts) {
+  for (const auto& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.script);
+    TmsSMTP s;
+    s.SetTimeOut(2);
+    SpoolMessage m;
+    m.Sender().SetAddress("a@x.org");
+    m.SetSubject("Test");
+    m.Body().Add("Hello");
+    c.fill(m);
+    s.MailMessage = &m;
+    s.Server = server.address();
+    std::vector<Rejection> rejections;
+    if (c.proceed_handler) {
+      s.OnAddressRejected = [&](TagSocket*, const std::string& a, const std::string& r, bool& proceed) {
+        rejections.push_back({a, r});
+        proceed = true;
+      };
+    }
+    EXPECT_EQ(Outcome([&] { s.Send(); }), c.outcome);
+    EXPECT_EQ(rejections, c.rejections);
+    s.Close();  // after a refused QUIT the socket is still open
+    EXPECT_TRUE(server.WaitDone()) << "script not finished";
+    EXPECT_EQ(server.failures(), "");
+  }
+}
+
+TEST_F(SmtpTest, EventsOfOneSendInOrder) {
+  ScriptedServer server(Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                                             Expect("RCPT TO:<b@x.org>", "250 ok")} +
+                        kDataAndQuit);
+  ToB(message);
+  smtp.Server = server.address();
+  EventLog log;
+  log.Attach(smtp);
+  smtp.OnPrepare = [&](TagSocket*) { log.Add("OnPrepare"); };
+  smtp.OnSending = [&](TagSocket*) { log.Add("OnSending"); };
+  smtp.OnMailSent = [&](TagSocket*) { log.Add("OnMailSent"); };
+  smtp.OnProgress = [&](TagSocket*, int perc, int) { log.Add("OnProgress:" + std::to_string(perc)); };
+  smtp.Send();
+  EXPECT_EQ(log.events, (std::vector<std::string>{"OnOpen", "OnPrepare", "OnSending", "OnProgress:100",
+                                                  "OnProgress:0", "OnMailSent", "OnClosing", "OnClosed"}));
+}
+
+TEST_F(SmtpTest, DataIsDotStuffedAndHasOnlyCrLfLineEnds) {
+  ScriptedServer server(Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                                             Expect("RCPT TO:<b@x.org>", "250 ok")} +
+                        kDataAndQuit);
+  ToB(message);
+  message.Body().Clear();
+  for (auto line : {".", ".hidden", "..two", "plain", " .not at start"}) message.Body().Add(line);
+  smtp.Server = server.address();
+  smtp.Send();
+  ASSERT_TRUE(server.WaitDone());
+  ASSERT_EQ(server.data().size(), 1u);
+  const std::string data = server.data()[0];
+  EXPECT_NE(data.find("\r\n..\r\n..hidden\r\n...two\r\nplain\r\n .not at start\r\n"), std::string::npos) << data;
+  EXPECT_EQ(data.substr(data.size() - 7), "\r\n\r\n.\r\n");
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '\n') ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "bare LF at " << i;
+    if (data[i] == '\r') ASSERT_TRUE(i + 1 < data.size() && data[i + 1] == '\n') << "bare CR at " << i;
+  }
+}
+
+// A spool written by hand: line ends of every kind, and a line start split
+// across two chunks.
+class RawSpoolSmtp : public TmsSMTP {
+ public:
+  void SendRaw(platform::TStream& s) { SendStream(s); }
+};
+
+TEST(SmtpData, LoneLineEndsAndDotsAcrossChunkBoundaries) {
+  Winsock().Load();
+  ScriptedServer server({Deaf()});
+  RawSpoolSmtp smtp;
+  smtp.SetTimeOut(2);
+  smtp.Server = server.address();
+  smtp.Open();
+  smtp.ConnectToServer();
+  std::string spool = std::string(2046, 'x') + "\r" + ".a\rb\nc\r\n.d";  // the CR ends chunk one
+  platform::TMemoryStream s;
+  s.WriteString(spool);
+  int last_transferred = -1;
+  smtp.OnProgress = [&](TagSocket*, int, int t) {
+    if (t) last_transferred = t;
+  };
+  smtp.SendRaw(s);
+  EXPECT_EQ(last_transferred, static_cast<int>(spool.size()));  // the spool's bytes, not the wire's
+  smtp.Close();
+  // The wire form is checked through a server that records data.
+  ScriptedServer recorder({Data("250 ok")});
+  RawSpoolSmtp again;
+  again.SetTimeOut(2);
+  again.Server = recorder.address();
+  again.Open();
+  again.ConnectToServer();
+  again.SendRaw(s);
+  again.SendLine("");
+  again.SendLine(".");
+  EXPECT_EQ(again.ReadReply(), 250);
+  again.Close();
+  ASSERT_TRUE(recorder.WaitDone());
+  EXPECT_EQ(recorder.data().at(0), std::string(2046, 'x') + "\r\n..a\r\nb\r\nc\r\n..d\r\n.\r\n");
+}
+
+int CountSpools(const std::string& dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).rfind("ms", 0) == 0) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+TEST_F(SmtpTest, SpoolIsDeletedWhetherTheSendWorkedOrNot) {
+  testsupport::TempDir tmp;
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  ToB(message);
+  for (const char* data_reply : {"250 queued", "552 too big"}) {
+    ScriptedServer server(Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                                               Expect("RCPT TO:<b@x.org>", "250 ok"),
+                                                               Expect("DATA", "354 go"), Data(data_reply),
+                                                               Expect("QUIT", "221 bye")});
+    smtp.Server = server.address();
+    int during = -1;
+    smtp.OnSending = [&](TagSocket*) { during = CountSpools(tmp.path()); };
+    Outcome([&] { smtp.Send(); });
+    EXPECT_EQ(during, 1);
+    EXPECT_EQ(CountSpools(tmp.path()), 0);
+  }
+  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+TEST_F(SmtpTest, MissingMessageOrServer) {
+  smtp.MailMessage = nullptr;
+  std::string error;
+  smtp.OnError = [&](TagSocket*, std::string& m) { error = m; };
+  EXPECT_EQ(Outcome([&] { smtp.SendMessage(); }), "ESocketError: MailMessage property must be assigned");
+  EXPECT_EQ(error, "MailMessage property must be assigned");
+  EXPECT_EQ(Outcome([&] { smtp.Connect(); }), "ESocketError: Server property is required");
+}
+
+TEST_F(SmtpTest, TimeOutDuringSendEndsWithoutQuit) {
+  ScriptedServer server(Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"), Silence()});
+  ToB(message);
+  smtp.SetTimeOut(1);
+  smtp.Server = server.address();
+  EXPECT_EQ(Outcome([&] { smtp.Send(); }), "ETimedOutError: Operation timed out");
+  EXPECT_FALSE(smtp.Connected());
+  ASSERT_TRUE(server.WaitDone());
+  EXPECT_EQ(server.received().back(), "RCPT TO:<b@x.org>");
+}
+
+TEST_F(SmtpTest, ServerHangingUpMidDialogueIsReportedAsSuch) {
+  ScriptedServer server(Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", ""), Close()});
+  ToB(message);
+  smtp.Server = server.address();
+  EXPECT_EQ(Outcome([&] { smtp.Send(); }), "ESocketError: [10054] Connection reset by peer");
+  EXPECT_FALSE(smtp.Connected());
+}
+
+}  // namespace

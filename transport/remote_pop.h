@@ -1,0 +1,43 @@
+// TmsRemotePOP: the mailbox client of the watcher. One cycle:
+//
+//   pop.Connect();                 // USER, PASS, STAT
+//   pop.KeepConnection = true;
+//   pop.UpdateInfo();              // LIST n and TOP n 1 for every message
+//   ... read pop.Info.Items(i).Headers, pop.MarkForDelete(i) ...
+//   pop.ApplyMarks();              // LIST/TOP again, then DELE, per mark; QUIT
+//   pop.Disconnect();              // does nothing when already closed
+//
+// Only header lines are ever read; the body is never transferred.
+#pragma once
+
+#include "transport/custom_pop.h"
+#include "transport/remote_info.h"
+
+namespace transport {
+
+class TmsRemotePOP : public TmsCustomPOP {
+ public:
+  TmsRemoteInfo Info;
+  // When false, UpdateInfo logs out when it is done.
+  bool KeepConnection = false;
+  TNotifyEvent OnUpdatingInfo, OnInfoUpdated;
+  TNotifyEvent OnTransferringData, OnDataTransfered;
+  TmsNumNotifyEvent OnNextInfoUpdated;
+
+  // Rebuilds Info from the server (connecting first when needed).
+  void UpdateInfo();
+  // platform::EListError for an index outside Info.
+  void MarkForDelete(int index);
+  // Deletes the marked messages, each checked again first, and disconnects.
+  // Does nothing at all when Info is empty.
+  void ApplyMarks();
+  // Size from LIST and header lines from TOP for message index + 1.
+  void GetMessageInfo(int index, TmsRemoteInfoItem& item);
+
+ protected:
+  // Reads the message's information once more before it is deleted, so a
+  // message that is gone or renumbered fails there instead.
+  virtual void VerifyMessage(int index);
+};
+
+}  // namespace transport

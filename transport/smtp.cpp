@@ -1,0 +1,129 @@
+#include "transport/smtp.h"
+
+#include <memory>
+
+#include "mail/errors.h"
+#include "platform/pump.h"
+#include "transport/errors.h"
+#include "transport/temp_file_stream.h"
+
+namespace transport {
+namespace {
+
+int ReplyClass(int code) { return code / 100; }
+
+// An address with a line break or NUL would end the command early and let
+// the rest of it pass as a command of its own.
+void CheckEnvelopeAddress(const std::string& address) {
+  if (address.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    throw mail::EMessageError("An address may not contain CR, LF or NUL characters");
+}
+
+}  // namespace
+
+TmsSMTP::TmsSMTP() {
+  ServiceName = "smtp";
+  DefaultPort = 25;
+}
+
+void TmsSMTP::Open() {
+  if (Server.empty()) RaiseSocketError(kErrServerRequired);
+  ResetState();
+  TmsMailBase::Open();
+}
+
+bool TmsSMTP::Command(const std::string& text, int reply_class) {
+  SendLine(text);
+  return ReplyClass(ReadReply()) == reply_class;
+}
+
+void TmsSMTP::Login() {
+  ConnectToServer();
+  if (ReplyClass(ReadReply()) != 2) throw EServerError(LastReply);
+  if (!Command("HELO " + LocalHostName(), 2) && !Command("HELO", 2)) throw EServerError(LastReply);
+}
+
+void TmsSMTP::Logout() {
+  platform::ProcessMessages();
+  if (!Command("QUIT", 2)) throw EServerError(LastReply);
+}
+
+void TmsSMTP::TransformChunk(std::string& chunk, bool first) {
+  if (first) {
+    at_line_start_ = true;
+    after_cr_ = false;
+  }
+  std::string out;
+  out.reserve(chunk.size() + chunk.size() / 32 + 4);
+  for (const char c : chunk) {
+    if (c == '\n') {
+      // The LF of a CR LF went out with its CR already.
+      if (!after_cr_) out += "\r\n";
+      after_cr_ = false;
+      at_line_start_ = true;
+    } else if (c == '\r') {
+      out += "\r\n";
+      after_cr_ = true;
+      at_line_start_ = true;
+    } else {
+      if (at_line_start_ && c == '.') out += '.';
+      out += c;
+      after_cr_ = false;
+      at_line_start_ = false;
+    }
+  }
+  chunk.swap(out);
+}
+
+void TmsSMTP::SendMessage() {
+  if (!MailMessage) RaiseSocketError(kErrMailMessageRequired);
+  mail::TmsMessage& message = *MailMessage;
+  message.Validate();
+  CheckEnvelopeAddress(message.Sender().Address());
+  for (const mail::TmsAddressList* list : {&message.Recipients(), &message.CC(), &message.BCC()})
+    for (int i = 0; i < list->Count(); ++i) CheckEnvelopeAddress((*list)[i].Address());
+
+  // Deleted with its file however this ends.
+  auto spool = std::make_unique<TTempFileStream>();
+  if (OnPrepare) OnPrepare(this);
+  message.EncodeToStream(*spool);
+
+  if (OnSending) OnSending(this);
+  const std::string sender = message.Sender().Address();
+  if (!sender.empty() && !Command("MAIL FROM:<" + sender + ">", 2)) throw EServerError(LastReply);
+  for (const mail::TmsAddressList* list : {&message.Recipients(), &message.CC(), &message.BCC()}) {
+    for (int i = 0; i < list->Count(); ++i) {
+      const std::string address = (*list)[i].Address();
+      if (Command("RCPT TO:<" + address + ">", 2)) continue;
+      bool proceed = false;
+      if (OnAddressRejected) OnAddressRejected(this, address, LastReply, proceed);
+      if (!proceed) throw EServerError(LastReply);
+    }
+  }
+  if (!Command("DATA", 3)) throw EServerError(LastReply);
+
+  SendStream(*spool);
+  SendLine("");
+  if (!Command(".", 2)) throw EServerError(LastReply);
+  spool.reset();
+  if (OnMailSent) OnMailSent(this);
+}
+
+void TmsSMTP::Send() {
+  try {
+    Connect();
+    SendMessage();
+  } catch (...) {
+    // The first failure is the one to report; ending the session must not
+    // replace it with a complaint about the broken connection.
+    try {
+      Disconnect();
+    } catch (...) {
+      Close();
+    }
+    throw;
+  }
+  Disconnect();
+}
+
+}  // namespace transport
