@@ -48,7 +48,7 @@ void BM_Base64Encode(benchmark::State& state) {
     out.reserve(kSize / 57 * 78 + 80);
     std::string_view in(Binary());
     for (size_t i = 0; i < in.size(); i += 57) {
-      out += mail::Base64EncodeStr(in.substr(i, 57));
+      mail::Base64EncodeAppend(out, in.substr(i, 57));
       out += "\r\n";
     }
     benchmark::DoNotOptimize(out.data());
@@ -64,7 +64,7 @@ void BM_Base64Decode(benchmark::State& state) {
   for (auto _ : state) {
     out.clear();
     out.reserve(kSize);
-    for (const auto& l : lines) out += mail::Base64DecodeStr(l);
+    for (const auto& l : lines) mail::Base64DecodeAppend(out, l);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
