@@ -45,7 +45,8 @@ std::string DecodeQP(const std::vector<std::string>& lines, bool drop_last_break
   platform::TMemoryStream out;
   TQuotedPrintable(out, list).Decode();
   std::string text = out.DataString();
-  if (drop_last_break && text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  if (drop_last_break && text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
   return text;
 }
 
@@ -336,8 +337,7 @@ void TmsCustomDecoder::ReadSinglePart() {
     std::string bare = FirstToken(type);
     item->SetContentType(bare);
     bool uuencoded = false;
-    TmsAttEncoding encoding =
-        EncodingOf(GetHeaderValue(top_headers_, "Content-Transfer-Encoding"), uuencoded);
+    TmsAttEncoding encoding = EncodingOf(GetHeaderValue(top_headers_, "Content-Transfer-Encoding"), uuencoded);
     item->SetEncoding(encoding);
     if (item->FileName().empty()) {
       std::string file = GetParamValue("filename", GetHeaderValue(top_headers_, "Content-Disposition"));

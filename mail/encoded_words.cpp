@@ -149,14 +149,13 @@ std::vector<std::string> EncodeHeaderWords(std::string_view text) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
     if (lead >= 0xC0) {
       size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      while (len < want && i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80)
-        ++len;
+      while (len < want && i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
     }
     std::string piece;
     for (size_t k = 0; k < len; ++k) {
       unsigned char c = static_cast<unsigned char>(text[i + k]);
-      bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' ||
-                   c == '*' || c == '+' || c == '-' || c == '/';
+      bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '*' ||
+                   c == '+' || c == '-' || c == '/';
       if (c == ' ') {
         piece += '_';
       } else if (plain) {

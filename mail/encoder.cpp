@@ -17,10 +17,9 @@ namespace mail {
 
 namespace {
 
-const char* const kReservedHeaders[] = {"From",         "To",           "CC",
-                                        "BCC",          "Return-Receipt-To", "X-Priority",
-                                        "Subject",      "Mime-Version", "Content-Type",
-                                        "X-Encoding",   "Content-Transfer-Encoding"};
+const char* const kReservedHeaders[] = {
+    "From",    "To",           "CC",           "BCC",        "Return-Receipt-To",        "X-Priority",
+    "Subject", "Mime-Version", "Content-Type", "X-Encoding", "Content-Transfer-Encoding"};
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -58,8 +57,8 @@ std::string Param(std::string_view name, std::string_view value) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out = "; " + std::string(name) + "*=utf-8''";
   for (unsigned char c : value) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                c == '-' || c == '_';
+    bool keep =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     if (keep) {
       out += static_cast<char>(c);
     } else {
@@ -69,6 +68,35 @@ std::string Param(std::string_view name, std::string_view value) {
     }
   }
   return out;
+}
+
+std::string PartType(const TmsAttItem& item) {
+  std::string type = platform::TrimBlanks(item.ContentType());
+  for (auto& c : type)
+    if (c == '\r' || c == '\n') c = ' ';
+  return type.empty() ? "application/octet-stream" : type;
+}
+
+// 7bit data goes out as text lines; data that lines would change (NUL bytes,
+// a CR on its own, lines no mail server takes) goes as Base64 instead, except
+// for messages, which MIME allows in 7bit or 8bit only.
+TmsAttEncoding EffectiveEncoding(const TmsAttItem& item) {
+  if (item.Encoding() != ae7Bit) return item.Encoding();
+  if (platform::LowerCaseAscii(item.ContentType()).rfind("message/", 0) == 0) return ae7Bit;
+  const char* p = item.Data().Memory();
+  int64_t n = item.Data().Size();
+  int64_t line = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    char c = p[i];
+    if (c == '\0') return aeBase64;
+    if (c == '\r' && (i + 1 >= n || p[i + 1] != '\n')) return aeBase64;
+    if (c == '\n') {
+      line = 0;
+    } else if (++line > 998) {
+      return aeBase64;
+    }
+  }
+  return ae7Bit;
 }
 
 std::string DateHeader() {
@@ -83,8 +111,8 @@ std::string DateHeader() {
   if (offset < 0) offset = -offset;
   char buf[64];
   std::snprintf(buf, sizeof buf, "Date: %s, %d %s %04d %02d:%02d:%02d %c%02ld%02ld", kDays[local.tm_wday],
-                local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min,
-                local.tm_sec, sign, offset / 60, offset % 60);
+                local.tm_mday, kMonths[local.tm_mon], local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
+                sign, offset / 60, offset % 60);
   return buf;
 }
 
@@ -94,8 +122,7 @@ std::string MessageIdHeader(const std::string& sender_address) {
   if (at != std::string::npos) domain = sender_address.substr(at + 1);
   std::string clean;
   for (char c : domain)
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-')
-      clean += c;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-') clean += c;
   if (clean.empty()) {
     char host[256] = {0};
     if (gethostname(host, sizeof host - 1) == 0) clean = host;
@@ -104,8 +131,7 @@ std::string MessageIdHeader(const std::string& sender_address) {
   static std::mt19937_64 rng{std::random_device{}()};
   std::time_t now = std::time(nullptr);
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%lld.%016llx", static_cast<long long>(now),
-                static_cast<unsigned long long>(rng()));
+  std::snprintf(buf, sizeof buf, "%lld.%016llx", static_cast<long long>(now), static_cast<unsigned long long>(rng()));
   return "Message-ID: <" + std::string(buf) + "@" + clean + ">";
 }
 
@@ -132,8 +158,15 @@ std::string TmsCustomEncoder::MakeBoundary() {
 void TmsCustomEncoder::WriteLine(std::string_view text) {
   size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
-  output_->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  output_->WriteBuffer("\r\n", 2);
+  pending_.append(text);
+  pending_ += "\r\n";
+  if (pending_.size() >= 65536) Flush();
+}
+
+void TmsCustomEncoder::Flush() {
+  if (pending_.empty()) return;
+  output_->WriteBuffer(pending_.data(), static_cast<int64_t>(pending_.size()));
+  pending_.clear();
 }
 
 std::string TmsCustomEncoder::OneLine(std::string_view text) {
@@ -205,6 +238,18 @@ void TmsCustomEncoder::WriteSubjectAndVersion() {
 
 void TmsCustomEncoder::Encode() {
   output_->SetPosition(0);
+  pending_.clear();
+  try {
+    WriteBody();
+  } catch (...) {
+    Flush();  // what was written before the failure stays in the stream
+    throw;
+  }
+  Flush();
+  output_->SetSize(output_->Position());
+}
+
+void TmsCustomEncoder::WriteBody() {
   WriteHeaders();
   if (message_.Encoding() == meUU) {
     WriteUU();
@@ -222,7 +267,6 @@ void TmsCustomEncoder::Encode() {
     else
       WriteSinglePart();
   }
-  output_->SetSize(output_->Position());
 }
 
 std::string TmsCustomEncoder::TextCharset() const {
@@ -292,8 +336,8 @@ void TmsCustomEncoder::WriteSinglePart() {
   else if (rtf)
     WriteLine("Content-Type: text/rtf");
   else
-    WriteLine("Content-Type: " + OneLine(item.ContentType()) + Param("name", part));
-  WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(item.Encoding()));
+    WriteLine("Content-Type: " + PartType(item) + Param("name", part));
+  WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(EffectiveEncoding(item)));
   if (!html && !rtf) WriteLine("Content-Disposition: attachment" + Param("filename", part));
   WriteLine("");
   WriteAttachmentData(item);
@@ -315,7 +359,8 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
   bool rtf_body = body.Empty() && atts.Count() > 0 && LowerPart(atts[0]) == "_rtfbody.rtf";
   if (!alternative && in_alternative) {
     outer = boundary;
-    do boundary = MakeBoundary(); while (boundary == outer);
+    do boundary = MakeBoundary();
+    while (boundary == outer);
     WriteLine("Content-Type:  multipart/alternative; boundary=\"" + boundary + "\"");
     WriteLine("Content-Transfer-Encoding: 7bit");
     WriteLine("");
@@ -343,8 +388,8 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
       html_body = rtf_body = false;
     }
     bool bare = alternative || in_alternative || html_body || rtf_body;
-    WriteLine("Content-Type: " + OneLine(item.ContentType()) + (bare ? "" : Param("name", part)));
-    WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(item.Encoding()));
+    WriteLine("Content-Type: " + PartType(item) + (bare ? "" : Param("name", part)));
+    WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(EffectiveEncoding(item)));
     if (!bare) WriteLine("Content-Disposition: attachment" + Param("filename", part));
     WriteLine("");
     WriteAttachmentData(item);
@@ -363,7 +408,7 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
 
 void TmsCustomEncoder::WriteAttachmentData(TmsAttItem& item) {
   platform::TMemoryStream& data = item.Data();
-  switch (item.Encoding()) {
+  switch (EffectiveEncoding(item)) {
     case aeBase64: {
       data.SetPosition(0);
       char chunk[57];

@@ -31,7 +31,7 @@ class TmsCustomEncoder {
   static std::string MakeBoundary();
 
  protected:
-  // The text up to its first NUL, then CR LF.
+  // The text up to its first NUL, then CR LF (buffered; Encode flushes).
   void WriteLine(std::string_view text);
   // Removes every header under a name the encoder writes itself, then
   // writes the remaining lines of the message's Headers.
@@ -49,6 +49,8 @@ class TmsCustomEncoder {
   TmsCustomMessage& message_;
 
  private:
+  void WriteBody();  // the headers and the body writer the message needs
+  void Flush();
   void WriteTextPartHeaders();
   void BodyList(platform::TStringList& lines, bool always_qp);
   void WritePlain();
@@ -60,8 +62,9 @@ class TmsCustomEncoder {
   std::string TextCharset() const;
 
   platform::TStream* output_ = nullptr;
-  bool long_lines_ = false;   // a body line over 255 bytes (or holding a line break)
-  bool eight_bit_ = false;    // a body byte of 128 or more
+  std::string pending_;      // lines not yet handed to the stream (few large writes, not one per line)
+  bool long_lines_ = false;  // a body line over 255 bytes (or holding a line break)
+  bool eight_bit_ = false;   // a body byte of 128 or more
 };
 
 class TmsMessageEncoder : public TmsCustomEncoder {

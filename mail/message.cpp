@@ -13,7 +13,9 @@ bool HasAddress(const TmsAddressList& list) {
   return false;
 }
 
-std::string LowerFileNamePart(const TmsAttItem& item) { return platform::LowerCaseAscii(FileNamePart(item.FileName())); }
+std::string LowerFileNamePart(const TmsAttItem& item) {
+  return platform::LowerCaseAscii(FileNamePart(item.FileName()));
+}
 }  // namespace
 
 TmsCustomMessage::TmsCustomMessage() : content_type_("text/plain") {}

@@ -18,7 +18,7 @@
 namespace mail {
 
 // Each stored as one byte.
-enum TMsgEncoding : uint8_t { meMIME, meUU };   // MIME parts, or body + uuencoded files
+enum TMsgEncoding : uint8_t { meMIME, meUU };      // MIME parts, or body + uuencoded files
 enum TCharSet : uint8_t { csUSASCII, csISO8859 };  // csISO8859 forces quoted-printable
 enum TPriority : uint8_t { ptLow, ptNormal, ptHigh };
 

@@ -107,8 +107,7 @@ std::string QPDecodeLine(std::string_view line, bool& soft_break) {
   size_t end = line.size();
   while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
   soft_break = end > 0 && line[end - 1] == '=';
-  if (soft_break)
-    line = line.substr(0, end - 1);
+  if (soft_break) line = line.substr(0, end - 1);
 
   std::string out;
   out.reserve(line.size());

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "settings/ui/icons.h"
+
 namespace newsletter {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
@@ -16,7 +18,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
   auto* icon = new QLabel(this);
   icon->setObjectName("ProgramIcon");
-  icon->setPixmap(QIcon::fromTheme("mail-send", QIcon::fromTheme("internet-mail")).pixmap(48, 48));
+  icon->setPixmap(settings::ThemeIcon("mail-send", QStyle::SP_MessageBoxInformation).pixmap(48, 48));
 
   ProductName = new QLabel("Penwright", this);
   ProductName->setObjectName("ProductName");

@@ -1,5 +1,7 @@
 #include "newsletter/editor_document.h"
 
+#include "newsletter/rtf_text.h"
+
 #include <QStringDecoder>
 #include <QTextEdit>
 
@@ -27,9 +29,14 @@ QString DecodeText(const std::string& bytes) {
 void LoadEditorBytes(QTextEdit& editor, const std::string& bytes) {
   // A NUL ends a text file's text, as for every other text file here.
   std::string text = bytes.substr(0, bytes.find('\0'));
-  if (IsRichTextDocument(text))
+  if (IsRichTextDocument(text)) {
     editor.setHtml(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  else
+  } else if (IsRtfDocument(text)) {
+    // Saved by an earlier Windows version: its text comes back, its fonts
+    // and colours do not.
+    std::string plain = RtfToText(text);
+    editor.setPlainText(QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size())));
+  } else
     editor.setPlainText(DecodeText(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 

@@ -1,7 +1,8 @@
 // The editor's document on disk. A body is saved in the editor's own rich
-// text form (HTML as the editor writes it), which loads back unchanged; any
-// other file is taken as plain text, in UTF-8 or, failing that, in the 8-bit
-// code page older lists and texts were written in.
+// text form (HTML as the editor writes it), which loads back unchanged. An
+// RTF document (newsletters saved on Windows) loads as its text; any other
+// file is taken as plain text, in UTF-8 or, failing that, in the 8-bit code
+// page older lists and texts were written in.
 #pragma once
 
 #include <QString>

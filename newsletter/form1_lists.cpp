@@ -105,21 +105,8 @@ void TForm1::ComboBox2Change() {
 }
 
 void TForm1::FormResize() {
-  if (width() < kMinimumWidth) {
-    resize(kMinimumWidth, height());
-    return;  // the resize comes back here with the new width
-  }
-  const int w = Client->width();
-  GroupBox1->move(w - GroupBox1->width() - 10, 2);
-  const int left = GroupBox1->x();
-  Edit1->resize(left - Edit1->x() - 20, Edit1->height());
-  Button1->move(left, 116);
-  Button2->move(left + Button1->width() + 12, 116);
-  ComboBox1->resize(left - Edit1->x() - 20, ComboBox1->height());
-  SpinEdit1->move(left - SpinEdit1->width() - 20, 22);
-  Label2->setGeometry(SpinEdit1->x(), 4, 120, 18);
-  Panel1->setGeometry(5, kPanelTop, w - 10, std::max(0, Client->height() - kPanelTop - 2));
-
+  if (width() < kMinimumWidth) resize(kMinimumWidth, height());
+  PlaceControls();
   if (isVisible()) {
     settings::Guarded(this, [&] {
       settings::TRegistry reg;
@@ -130,6 +117,21 @@ void TForm1::FormResize() {
       reg.WriteString("Width", std::to_string(width()));
     });
   }
+}
+
+// The controls follow the width of the area below the tool bar; the right
+// edge of the subject and attachment fields keeps clear of the properties box.
+void TForm1::PlaceControls() {
+  const int w = Client->width();
+  GroupBox1->move(w - GroupBox1->width() - 10, 2);
+  const int left = GroupBox1->x();
+  Edit1->resize(left - Edit1->x() - 20, Edit1->height());
+  Button1->move(left, 116);
+  Button2->move(left + Button1->width() + 12, 116);
+  ComboBox1->resize(left - Edit1->x() - 20, ComboBox1->height());
+  SpinEdit1->move(left - SpinEdit1->width() - 20, 22);
+  Label2->setGeometry(SpinEdit1->x(), 4, 120, 18);
+  Panel1->setGeometry(5, kPanelTop, w - 10, std::max(0, Client->height() - kPanelTop - 2));
 }
 
 void TForm1::Splitter1Moved() {

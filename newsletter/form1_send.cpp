@@ -48,12 +48,12 @@ void TForm1::SMTP1Sending() { SetPanel(3, "Sending, please wait..."); }
 void TForm1::SMTP1AddressRejected(const std::string&, const std::string&, bool& proceed) {
   // One refused subscriber fails the message: proceed stays false.
   SetPanel(3, "At least 1 subscriber rejected");
-  status_reported_ = true;
+  failure_status_ = Panel(3);
 }
 
 void TForm1::SMTP1Error(const std::string& text) {
   SetPanel(3, "Error: " + QString::fromStdString(text));
-  status_reported_ = true;
+  failure_status_ = Panel(3);
 }
 
 void TForm1::SMTP1Closed() {
@@ -87,7 +87,7 @@ void TForm1::SendNow1Click() {
 
   sending_ = true;
   grouped_run_ = options.grouped;
-  status_reported_ = false;
+  failure_status_.clear();
   Progform->SetProgress(0, 0);
   Progform->show();
   hide();
@@ -133,9 +133,10 @@ void TForm1::SendNow1Click() {
     }
   } catch (const std::exception& e) {
     ErrorContinue();
-    // Failures the client did not report itself (an unreadable attachment,
-    // an empty list) still say what went wrong.
-    if (!status_reported_) SetPanel(3, "Error: " + QString::fromUtf8(e.what()));
+    // The client's closing notice ("Idle") must not be the last word on a
+    // failed run: show what went wrong, also for failures the client did not
+    // report itself (an unreadable attachment, an empty list).
+    SetPanel(3, failure_status_.isEmpty() ? "Error: " + QString::fromUtf8(e.what()) : failure_status_);
   }
   finish();
 }

@@ -7,7 +7,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Penwright");
   platform::InstallQtMessagePump();
-  newsletter::TForm1 form;
+  // The one optional argument is a file to load into the editor.
+  newsletter::TForm1 form(QApplication::arguments().mid(1));
   form.show();
   return app.exec();
 }

@@ -29,6 +29,7 @@
 #include "newsletter/subscriber_dialogs.h"
 #include "platform/exceptions.h"
 #include "settings/registry.h"
+#include "settings/ui/icons.h"
 #include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
 
@@ -55,7 +56,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
   setObjectName("Form1");
   setWindowTitle("Penwright - No Mail List Selected");
-  setWindowIcon(QIcon::fromTheme("mail-send", QIcon::fromTheme("internet-mail")));
+  setWindowIcon(settings::ThemeIcon("mail-send", QStyle::SP_DesktopIcon));
   CreateMenus();
   CreateToolBar();
   CreateClientArea();
@@ -63,6 +64,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
   CreateWindows();
   ConnectHandlers();
 
+  setMinimumWidth(593);
   resize(622, 451);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
@@ -136,10 +138,9 @@ void TForm1::CreateToolBar() {
   ToolBar1->setFloatable(false);
   ToolBar1->setIconSize(QSize(20, 20));
   ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  QStyle* s = style();
   auto button = [&](const char* name, const char* theme, QStyle::StandardPixmap fallback,
                     const QString& hint) {
-    QAction* a = ToolBar1->addAction(QIcon::fromTheme(theme, s->standardIcon(fallback)), hint);
+    QAction* a = ToolBar1->addAction(settings::ThemeIcon(theme, fallback), hint);
     a->setObjectName(name);
     a->setToolTip(hint);
     a->setStatusTip(hint);
@@ -159,10 +160,10 @@ void TForm1::CreateToolBar() {
   ToolBar1->addSeparator();
   ToolButton11 = button("ToolButton11", "preferences-system", QStyle::SP_FileDialogDetailedView,
                         "Options & Properties");
-  ToolButton12 = button("ToolButton12", "system-run", QStyle::SP_MediaPlay, "Run the Sifter");
+  ToolButton12 = button("ToolButton12", "mail-send-receive", QStyle::SP_MediaPlay, "Run the Sifter");
   ToolBar1->addSeparator();
   ToolButton14 = button("ToolButton14", "contact-new", QStyle::SP_FileDialogNewFolder, "Add Subscriber");
-  ToolButton15 = button("ToolButton15", "edit-delete", QStyle::SP_TrashIcon, "Delete selected Subscriber");
+  ToolButton15 = button("ToolButton15", "list-remove", QStyle::SP_TrashIcon, "Delete selected Subscriber");
   ToolBar1->addSeparator();
   ToolButton17 = button("ToolButton17", "help-contents", QStyle::SP_DialogHelpButton, "Help");
 }
@@ -179,14 +180,14 @@ void TForm1::CreateClientArea() {
   ComboBox2->setEditable(true);
   ComboBox2->setInsertPolicy(QComboBox::NoInsert);
   ComboBox2->setToolTip("Currently selected mailing list");
-  ComboBox2->setGeometry(8, 22, 200, 26);
+  ComboBox2->setGeometry(8, 22, 190, 26);
   Label1->setBuddy(ComboBox2);
 
   BitBtn1 = new QPushButton(Client);
   BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setIcon(QIcon::fromTheme("help-contextual", style()->standardIcon(QStyle::SP_MessageBoxQuestion)));
+  BitBtn1->setIcon(settings::ThemeIcon("help-faq", QStyle::SP_MessageBoxQuestion));
   BitBtn1->setToolTip("Click me to get information");
-  BitBtn1->setGeometry(214, 22, 28, 26);
+  BitBtn1->setGeometry(204, 22, 28, 26);
 
   Label2 = MakeLabel(Client, "Label2", "SMT&P Timeout:");
   SpinEdit1 = new QSpinBox(Client);
@@ -214,7 +215,7 @@ void TForm1::CreateClientArea() {
 
   GroupBox1 = new QGroupBox(" Current Properties ", Client);
   GroupBox1->setObjectName("GroupBox1");
-  GroupBox1->resize(210, 104);
+  GroupBox1->resize(240, 108);
   auto* props = new QVBoxLayout(GroupBox1);
   props->setContentsMargins(8, 4, 8, 4);
   props->setSpacing(2);
@@ -232,10 +233,10 @@ void TForm1::CreateClientArea() {
 
   Button1 = new QPushButton("&Add Attachment", Client);
   Button1->setObjectName("Button1");
-  Button1->resize(99, 26);
+  Button1->resize(114, 26);
   Button2 = new QPushButton("&Del Attachment", Client);
   Button2->setObjectName("Button2");
-  Button2->resize(99, 26);
+  Button2->resize(114, 26);
 
   Panel1 = new QFrame(Client);
   Panel1->setObjectName("Panel1");
@@ -274,6 +275,7 @@ void TForm1::CreateClientArea() {
   Splitter1->setStretchFactor(1, 1);
   Splitter1->setSizes({120, 480});
   Splitter1->handle(1)->setToolTip("Use this bar to resize the windows");
+  Client->installEventFilter(this);
 }
 
 void TForm1::CreateStatusBar() {
@@ -429,6 +431,8 @@ void TForm1::ConnectHandlers() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (!ListBox1) return QMainWindow::eventFilter(watched, event);
+  if (watched == Client && event->type() == QEvent::Resize) PlaceControls();
   if (watched == ListBox1 && event->type() == QEvent::FocusOut) ListBox1Exit();
   if (watched == ListBox1->viewport() && event->type() == QEvent::MouseMove) ListBox1MouseMove();
   return QMainWindow::eventFilter(watched, event);

@@ -255,7 +255,7 @@ class TForm1 : public QMainWindow {
   void AddAttachmentFromDialog();
   bool sending_ = false;
   bool grouped_run_ = false;
-  bool status_reported_ = false;  // the client put this run's failure in panel 3
+  QString failure_status_;  // what the client reported of this run's failure
 
  public:
   // ==== End of members added by the documents work ====
@@ -272,7 +272,7 @@ class TForm1 : public QMainWindow {
   void CreateStatusBar();
   void CreateWindows();
   void ConnectHandlers();
-  void ShowNoListState();
+  void PlaceControls();
   void LoadSubscriberFile(const std::string& list);
   void StoreSubscribers(const std::string& list);
   void SetSubscribers(const std::vector<std::string>& entries);

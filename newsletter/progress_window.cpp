@@ -1,6 +1,9 @@
 #include "newsletter/progress_window.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -80,6 +83,14 @@ TProgform::TProgform(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(Button1, 0, Qt::AlignHCenter);
   setFixedSize(360, 200);
 }
+
+void TProgform::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TProgform::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void TProgform::SetProgress(long long done, long long total) {
   // The bar counts in int; byte counts of large attachments are scaled down.

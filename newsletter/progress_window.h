@@ -47,6 +47,12 @@ class TProgform : public QWidget {
 
   // done of total; a total of 0 empties the bar.
   void SetProgress(long long done, long long total);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  // The window goes away with the run, not by its frame: a send cannot be
+  // left running without its Stop button.
+  void closeEvent(QCloseEvent* event) override;
 };
 
 }  // namespace newsletter

@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace settings {
 class TRegistry;
+class TOptionsForm;
 }
 
 namespace watcher {
@@ -76,22 +77,27 @@ class TForm1 : public QMainWindow {
   TReplySender& SMTP1() { return *smtp_; }
   QMenu* PopupMenu1() const { return popup_menu_; }
   QTimer* Timer1() const { return timer_; }
+  settings::TOptionsForm* OptionsForm() const { return options_form_; }
 
   // The standard error report of a failed command: a message box in the
   // program; tests record the text instead.
   std::function<void(const std::string& text)> ShowErrorReport;
-  // Shows the options dialog modally (replaceable so tests never block).
-  std::function<void()> ShowOptionsDialog;
   // Ends the program.
   std::function<void()> EndApplication;
 
  protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   // The window frame's close (a key or the desktop's own menu) is the Close
   // command, so a running poll is cancelled first.
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void FormCreate();
+  // The window was minimised: it goes to the notification area as well.
+  void FormResize();
+
+  // main_window_layout.cpp
   void BuildToolBar();
   void BuildPanels();
   void BuildStatusBar();
@@ -103,16 +109,31 @@ class TForm1 : public QMainWindow {
   // failure that escapes it is shown in the standard error report.
   void Guarded(const std::function<void()>& command);
 
+  // main_window_log.cpp
   void Log(const std::string& text, bool select_last = true);
   void SelectLastLogLine();
   void SaveLog();
+  // A failure during the walk or in Defaults: one ERR line, unless the SMTP
+  // client's error event has already logged it.
   void Error();
   void SetPanel(int index, const QString& text);
+
+  // main_window_settings.cpp
+  void ApplyMailOptions(settings::TRegistry& reg);
   void RefreshListNames();
 
-  // The polling cycle and the mail components' events (main_window_cycle.cpp).
+  // The polling cycle and the mail connections' events (main_window_cycle.cpp).
   void WireMailEvents();
-  void ApplyMailOptions(settings::TRegistry& reg);
+  void POP1Open();
+  void POP1Closing();
+  void POP1Error(std::string& msg);
+  void POP1Deleting(int index);
+  void SMTP1Open();
+  void SMTP1Closed();
+  void SMTP1Error(std::string& msg);
+  void SMTP1Sending();
+  void SMTP1MailSent();
+  void SMTP1AddressRejected(const std::string& address, const std::string& server_reply, bool& proceed);
   void checkmail();
   void CancelPolling();
 
@@ -132,6 +153,7 @@ class TForm1 : public QMainWindow {
   QAction* start_item_ = nullptr;
   QAction* stop_item_ = nullptr;
   std::unique_ptr<TTrayIcon> tray_icon_;
+  settings::TOptionsForm* options_form_ = nullptr;
   std::unique_ptr<TRequestMailbox> pop_;
   std::unique_ptr<TReplySender> smtp_;
   TSubscriptionProcessor processor_;
@@ -152,6 +174,7 @@ class TForm1 : public QMainWindow {
   bool log_save_failed_ = false;
   // Set by Close: the cancelled poll's failure is not reported any more.
   bool closing_ = false;
+  bool shown_once_ = false;
 };
 
 }  // namespace watcher

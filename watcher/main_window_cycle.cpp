@@ -25,23 +25,17 @@ class CycleMark {
 }  // namespace
 
 void TForm1::WireMailEvents() {
-  pop_->OnOpen = [this] { Log(" POP - Connecting to " + pop_->Server()); };
-  pop_->OnError = [this](std::string& msg) { Log(" POP - " + msg); };
-  pop_->OnDeleting = [this](int) { Log(" POP - Deleting Subscription Mail"); };
-  pop_->OnClosing = [this] { SelectLastLogLine(); };
-
-  smtp_->OnOpen = [this] { Log(" SMT - Connecting to " + smtp_->Server()); };
-  smtp_->OnClosed = [this] { SelectLastLogLine(); };
-  smtp_->OnSending = [this] { Log(" SMT - Sending Auto Replies"); };
-  smtp_->OnMailSent = [this] { Log(" SMT - Auto Replies Sent"); };
-  smtp_->OnError = [this](std::string& msg) {
-    Log(" SMTP - " + msg);
-    // The failure reaches Error next, which then adds no second line.
-    smtp_error_logged_ = true;
-  };
-  // The requester is not answered and the request fails: Proceed stays false.
-  smtp_->OnAddressRejected = [this](const std::string& address, const std::string&, bool&) {
-    Log(" SMTP - " + address + " Rejected", false);
+  pop_->OnOpen = [this] { POP1Open(); };
+  pop_->OnClosing = [this] { POP1Closing(); };
+  pop_->OnError = [this](std::string& msg) { POP1Error(msg); };
+  pop_->OnDeleting = [this](int index) { POP1Deleting(index); };
+  smtp_->OnOpen = [this] { SMTP1Open(); };
+  smtp_->OnClosed = [this] { SMTP1Closed(); };
+  smtp_->OnError = [this](std::string& msg) { SMTP1Error(msg); };
+  smtp_->OnSending = [this] { SMTP1Sending(); };
+  smtp_->OnMailSent = [this] { SMTP1MailSent(); };
+  smtp_->OnAddressRejected = [this](const std::string& address, const std::string& reply, bool& proceed) {
+    SMTP1AddressRejected(address, reply, proceed);
   };
 
   processor_.Log = [this](const std::string& text) { Log(text); };
@@ -49,12 +43,25 @@ void TForm1::WireMailEvents() {
   processor_.SendReply = [this](const TReply& reply) { smtp_->Send(reply); };
 }
 
-void TForm1::ApplyMailOptions(settings::TRegistry& reg) {
-  pop_->SetServer(reg.ReadString("POP3 Server"));
-  if (reg.ValueExists("POP3 Timeout")) pop_->SetTimeOut(platform::StrToInt(reg.ReadString("POP3 Timeout")));
-  pop_->SetUserName(reg.ReadString("POP3 Username"));
-  pop_->SetPassword(reg.ReadString("POP3 Password"));
-  smtp_->SetServer(reg.ReadString("SMTP Server"));
+void TForm1::POP1Open() { Log(" POP - Connecting to " + pop_->Server()); }
+void TForm1::POP1Closing() { SelectLastLogLine(); }
+void TForm1::POP1Error(std::string& msg) { Log(" POP - " + msg); }
+void TForm1::POP1Deleting(int) { Log(" POP - Deleting Subscription Mail"); }
+
+void TForm1::SMTP1Open() { Log(" SMT - Connecting to " + smtp_->Server()); }
+void TForm1::SMTP1Closed() { SelectLastLogLine(); }
+void TForm1::SMTP1Sending() { Log(" SMT - Sending Auto Replies"); }
+void TForm1::SMTP1MailSent() { Log(" SMT - Auto Replies Sent"); }
+
+void TForm1::SMTP1Error(std::string& msg) {
+  Log(" SMTP - " + msg);
+  // The failure reaches Error next, which then adds no second line.
+  smtp_error_logged_ = true;
+}
+
+void TForm1::SMTP1AddressRejected(const std::string& address, const std::string&, bool&) {
+  // Proceed stays false: the requester is not answered and the request fails.
+  Log(" SMTP - " + address + " Rejected", false);
 }
 
 void TForm1::CancelPolling() {

@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "settings/ui/icons.h"
 #include "settings/ui/options_form.h"
 
 namespace settings {
@@ -119,10 +120,9 @@ void TOptionsForm::CreateToolBar() {
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   ToolBar1->setIconSize(QSize(18, 18));
-  QStyle* s = style();
   auto button = [&](const char* name, const QString& caption, const char* theme, QStyle::StandardPixmap fallback,
                     const QString& hint) {
-    QAction* a = ToolBar1->addAction(QIcon::fromTheme(theme, s->standardIcon(fallback)), caption);
+    QAction* a = ToolBar1->addAction(ThemeIcon(theme, fallback), caption);
     a->setObjectName(name);
     a->setToolTip(hint);
     ToolBar1->addSeparator();
@@ -133,7 +133,7 @@ void TOptionsForm::CreateToolBar() {
   button1 = button("button1", "Delete", "edit-delete", QStyle::SP_TrashIcon, "Delete the Current List");
   Button3 = button("Button3", "Close", "window-close", QStyle::SP_DialogCloseButton, "Close the Options Window");
   button4 = button("button4", "Help", "help-contents", QStyle::SP_DialogHelpButton, "Display Help File");
-  ToolButton6 = button("ToolButton6", "Ask", "help-contextual", QStyle::SP_MessageBoxQuestion, "Ask about a field");
+  ToolButton6 = button("ToolButton6", "Ask", "help-faq", QStyle::SP_MessageBoxQuestion, "Ask about a field");
 }
 
 void TOptionsForm::CreateServerGroup() {

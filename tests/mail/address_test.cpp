@@ -1,6 +1,7 @@
+#include "mail/address.h"
+
 #include <gtest/gtest.h>
 
-#include "mail/address.h"
 #include "mail/properties.h"
 #include "platform/exceptions.h"
 
@@ -136,7 +137,8 @@ TEST(AddressList, EmptyListWritesNoItemsAndReadsBackEmpty) {
 }
 
 TEST(AddressList, MalformedItemsTextRaisesInOutError) {
-  for (const char* text : {"Items = (\n 'unclosed\n", "Items = (\n 'a'\n", "Items = (\n 'a' 5\n)\n", "Items = ( #300 )"}) {
+  for (const char* text :
+       {"Items = (\n 'unclosed\n", "Items = (\n 'a'\n", "Items = (\n 'a' 5\n)\n", "Items = ( #300 )"}) {
     TmsAddressList back;
     auto read = [&] {
       TPropertyReader reader(text);

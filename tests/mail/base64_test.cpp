@@ -1,8 +1,9 @@
+#include "mail/base64.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "mail/base64.h"
 #include "platform/exceptions.h"
 
 using namespace mail;
@@ -11,12 +12,8 @@ TEST(Base64, EncodeTable) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"", ""},
-      {"a", "YQ=="},
-      {"ab", "YWI="},
-      {"abc", "YWJj"},
-      {"abcd", "YWJjZA=="},
-      {std::string("\x00\xff\xfe", 3), "AP/+"},
+      {"", ""},        {"a", "YQ=="},        {"ab", "YWI="},
+      {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {std::string("\x00\xff\xfe", 3), "AP/+"},
   };
   for (const auto& c : cases) EXPECT_EQ(Base64EncodeStr(c.in), c.out) << c.in;
 }
@@ -60,4 +57,12 @@ TEST(Base64, RoundTripsAnyLengthWithoutA255ByteLimit) {
     EXPECT_EQ(Base64DecodeStr(text), data) << n;
   }
   EXPECT_EQ(Base64EncodeStr(std::string(57, 'x')).size(), 76u);
+}
+
+TEST(Base64, TenMegabyteLinesAndNulBytes) {
+  std::string data(7'500'000, '\0');
+  std::string text = Base64EncodeStr(data);
+  EXPECT_EQ(text.size(), 10'000'000u);
+  EXPECT_EQ(Base64DecodeStr(text), data);
+  EXPECT_THROW(Base64DecodeStr(std::string("AA\0A", 4)), platform::EInOutError);
 }

@@ -1,6 +1,7 @@
+#include "mail/decoder.h"
+
 #include <gtest/gtest.h>
 
-#include "mail/decoder.h"
 #include "mail/message.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -63,9 +64,11 @@ TEST(DecoderFixtures, MultipartMixedWithQuotedPrintableTextAndPdf) {
   EXPECT_EQ(m.Subject(), "Quarterly report \xE2\x80\x93 final");
   EXPECT_EQ(m.Priority(), ptHigh);
   EXPECT_EQ(m.CharSet(), csISO8859);
-  EXPECT_EQ(m.Body().Items(),
-            (Lines{"Hi Bob,", "", "the report is attached. Gr\xC3\xBC\xC3\x9F" "e, and a long line that was wrapped by the "
-                   "sender's mailer with a soft break.", ".with a leading full stop"}));
+  EXPECT_EQ(m.Body().Items(), (Lines{"Hi Bob,", "",
+                                     "the report is attached. Gr\xC3\xBC\xC3\x9F"
+                                     "e, and a long line that was wrapped by the "
+                                     "sender's mailer with a soft break.",
+                                     ".with a leading full stop"}));
   ASSERT_EQ(m.Attachments().Count(), 1);
   const TmsAttItem& pdf = m.Attachments()[0];
   EXPECT_EQ(pdf.FileName(), "Q4 report.pdf");
@@ -132,66 +135,97 @@ TEST(Decoder, MessageCases) {
       {"comment after the version is still MIME",
        "From: a@x\nMime-Version: 1.0 (generated)\nContent-Type: text/plain\nContent-Transfer-Encoding: "
        "quoted-printable\n\nsoft=\nbreak\n",
-       {"softbreak"}, {}, "text/plain"},
+       {"softbreak"},
+       {},
+       "text/plain"},
       {"other version reads as plain",
        "From: a@x\nMime-Version: 2.0\nContent-Transfer-Encoding: quoted-printable\n\nsoft=\n",
-       {"soft="}, {}, "text/plain"},
+       {"soft="},
+       {},
+       "text/plain"},
       {"html text message",
        "From: a@x\nMime-Version: 1.0\nContent-Type: text/HTML; charset=us-ascii\n\n<p>x</p>\n",
-       {"<p>x</p>"}, {}, "text/html"},
+       {"<p>x</p>"},
+       {},
+       "text/html"},
       {"latin-1 text converted to UTF-8",
        "From: a@x\nMime-Version: 1.0\nContent-Type: text/plain; charset=iso-8859-1\n"
        "Content-Transfer-Encoding: quoted-printable\n\ncaf=E9\n",
-       {"caf\xC3\xA9"}, {}, "text/plain"},
+       {"caf\xC3\xA9"},
+       {},
+       "text/plain"},
       {"base64 text message",
        "From: a@x\nMime-Version: 1.0\nContent-Type: text/plain\nContent-Transfer-Encoding: base64\n\n"
        "b25lDQp0d28NCg==\n",
-       {"one", "two"}, {}, "text/plain"},
+       {"one", "two"},
+       {},
+       "text/plain"},
       {"single part attachment",
        "From: a@x\nMime-Version: 1.0\nContent-Type: image/gif; name=\"p.gif\"\nContent-Transfer-Encoding: base64\n\n"
        "R0lGODlh\n",
-       {}, {{"p.gif", "GIF89a"}}, "image/gif"},
+       {},
+       {{"p.gif", "GIF89a"}},
+       "image/gif"},
       {"single part without a name",
        "From: a@x\nMime-Version: 1.0\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n"
        "QUJD\n",
-       {}, {{"att.0", "ABC"}}, "application/octet-stream"},
+       {},
+       {{"att.0", "ABC"}},
+       "application/octet-stream"},
       {"x-uue part",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
        "hi\n--b\nContent-Type: application/octet-stream; name=c.txt\nContent-Transfer-Encoding: x-uuencode\n\n"
        "begin 644 c.txt\n#0V%T\n`\nend\n--b--\n",
-       {"hi"}, {{"c.txt", "Cat"}}, "multipart/mixed"},
+       {"hi"},
+       {{"c.txt", "Cat"}},
+       "multipart/mixed"},
       {"unnamed parts count attachments before them",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
        "hi\n--b\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\nQQ==\n--b\n"
        "Content-Transfer-Encoding: base64\n\nQg==\n--b--\n",
-       {"hi"}, {{"att.0", "A"}, {"att.1", "B"}}, "multipart/mixed"},
+       {"hi"},
+       {{"att.0", "A"}, {"att.1", "B"}},
+       "multipart/mixed"},
       {"only a text part before the closing boundary",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\npreamble\n--b\n"
        "Content-Type: text/html; charset=us-ascii\n\n<p>x</p>\n--b--\nepilogue\n",
-       {"<p>x</p>"}, {}, "text/html"},
+       {"<p>x</p>"},
+       {},
+       "text/html"},
       {"first part Base64 is an attachment",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
        "Content-Type: image/gif; name=g.gif\nContent-Transfer-Encoding: BASE64\n\nR0lGODlh\n--b--\n",
-       {}, {{"g.gif", "GIF89a"}}, "image/gif"},
+       {},
+       {{"g.gif", "GIF89a"}},
+       "image/gif"},
       {"multipart/alternative message names its parts _alt",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/alternative; boundary=b\n\n--b\n"
        "Content-Type: text/plain\n\nplain\n--b\nContent-Type: text/html\n\n<b>x</b>\n--b--\n",
-       {"plain"}, {{"_alt.0", "<b>x</b>"}}, "multipart/alternative"},
+       {"plain"},
+       {{"_alt.0", "<b>x</b>"}},
+       "multipart/alternative"},
       // Boundaries that are prefixes of each other are told apart.
       {"boundaries that are prefixes",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=ab\n\n--ab\n"
        "Content-Type: multipart/alternative; boundary=abc\n\n--abc\nContent-Type: text/plain\n\ntext\n--abc\n"
        "Content-Type: text/html\n\n--abcd is data\n--abc--\n--ab\nContent-Type: text/plain; name=n.txt\n\n"
        "--ab- also data\n--ab--\n",
-       {"text"}, {{"_alt.0", "--abcd is data"}, {"n.txt", "--ab- also data"}}, "multipart/mixed"},
+       {"text"},
+       {{"_alt.0", "--abcd is data"}, {"n.txt", "--ab- also data"}},
+       "multipart/mixed"},
       {"missing closing boundary after an attachment is fine",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
        "hi\n--b\nContent-Type: text/plain; name=t.txt\n\nlast line",
-       {"hi"}, {{"t.txt", "last line\r\n"}}, "multipart/mixed"},
+       {"hi"},
+       {{"t.txt", "last line\r\n"}},
+       "multipart/mixed"},
       {"long 7bit lines are kept whole",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
-       "hi\n--b\nContent-Type: text/plain; name=t.txt\n\n" + std::string(1000, 'x') + "\n--b--\n",
-       {"hi"}, {{"t.txt", std::string(1000, 'x')}}, "multipart/mixed"},
+       "hi\n--b\nContent-Type: text/plain; name=t.txt\n\n" +
+           std::string(1000, 'x') + "\n--b--\n",
+       {"hi"},
+       {{"t.txt", std::string(1000, 'x')}},
+       "multipart/mixed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,13 +251,15 @@ TEST(Decoder, ErrorRecoveryCases) {
        "Cannot find boundary"},
       {"text part never ends",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n\ntext without end\n",
-       "Cannot find boundary", {"text without end"}},
+       "Cannot find boundary",
+       {"text without end"}},
       {"nested section never closes",
        "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
        "Content-Type: multipart/alternative; boundary=c\n\n--c\n\nplain\n--c\nContent-Type: text/html\n\nh\n",
-       "Cannot find closing boundary", {"plain"}},
-      {"uuencoded length beyond the table",
-       "From: a@x\n\nbegin 644 x.bin\n~bad\n`\nend\n", "Error decoding the attachment"},
+       "Cannot find closing boundary",
+       {"plain"}},
+      {"uuencoded length beyond the table", "From: a@x\n\nbegin 644 x.bin\n~bad\n`\nend\n",
+       "Error decoding the attachment"},
       {"base64 text body with a bad character",
        "From: a@x\nMime-Version: 1.0\nContent-Transfer-Encoding: base64\n\nnot base64!\n",
        "Error decoding the attachment"},
@@ -254,7 +290,8 @@ TEST(Decoder, ArticleHeaders) {
 
 TEST(Decoder, HostileInputEndsInADefinedResult) {
   // 100,000 parts.
-  std::string many = "From: a@x\r\nMime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nt\r\n";
+  std::string many =
+      "From: a@x\r\nMime-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nt\r\n";
   for (int i = 0; i < 100000; ++i) many += "--b\r\nContent-Transfer-Encoding: base64\r\n\r\nQQ==\r\n";
   many += "--b--\r\n";
   TmsMessage m;
@@ -283,4 +320,39 @@ TEST(Decoder, HostileInputEndsInADefinedResult) {
   DecodeText("", empty);
   EXPECT_EQ(empty.Body().Count(), 0);
   EXPECT_EQ(empty.Attachments().Count(), 0);
+}
+
+TEST(DecoderFixtures, MessageWrittenByPythonsEmailPackage) {
+  TmsMessage m;
+  DecodeFixture("python_email_alternative_and_attachments.eml", m);
+  EXPECT_EQ(m.Sender().Name(),
+            "Zo\xC3\xAB \xC3\x89"
+            "crivain");
+  ASSERT_EQ(m.Recipients().Count(), 2);
+  EXPECT_EQ(m.Recipients()[1].Name(), "Doe, Jane");
+  EXPECT_EQ(m.Subject(),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x80\x93 a rather long subject line that Python folds and "
+            "encodes for us, with \xC3\xBCn\xC3\xAF"
+            "c\xC3\xB6"
+            "d\xC3\xA9");
+  EXPECT_EQ(m.Body().Items(), (Lines{"Hallo Bob,", "",
+                                     "Gr\xC3\xBC\xC3\x9F"
+                                     "e aus K\xC3\xB6ln.",
+                                     ".a line with a leading dot"}));
+  ASSERT_EQ(m.Attachments().Count(), 3);
+  EXPECT_EQ(m.Attachments()[0].FileName(), "_alt.0");
+  EXPECT_EQ(m.Attachments()[0].ContentType(), "text/html");
+  EXPECT_EQ(Data(m.Attachments()[0]),
+            "<p>Gr\xC3\xBC\xC3\x9F"
+            "e aus <b>K\xC3\xB6ln</b></p>\r\n");
+  EXPECT_EQ(m.Attachments()[1].FileName(),
+            "donn\xC3\xA9"
+            "es.bin");
+  std::string bytes;
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  EXPECT_EQ(Data(m.Attachments()[1]), bytes);
+  EXPECT_EQ(m.Attachments()[2].FileName(), "notes.txt");
+  EXPECT_EQ(Data(m.Attachments()[2]), "plain attachment\r\nsecond line\r\n");
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "mail/encoded_words.h"
+
+#include <gtest/gtest.h>
 
 using namespace mail;
 

@@ -17,9 +17,9 @@ namespace {
 struct Att {
   std::string name;
   std::string data;
-  std::string type = "";       // overrides the type the name gives
-  bool named_in_mail = true;   // parts of an alternative section carry no name
-  bool is_body = false;        // the part a reader shows as the message text
+  std::string type = "";      // overrides the type the name gives
+  bool named_in_mail = true;  // parts of an alternative section carry no name
+  bool is_body = false;       // the part a reader shows as the message text
 };
 
 struct Case {
@@ -123,9 +123,12 @@ TEST(EncoderInterop, PythonReadsEveryMessageBack) {
       {"long lines", "List", {long_line, "short", long_line + "  "}, {}},
       {"utf-8 text",
        "J\xC3\xB6rg M\xC3\xBCller",
-       {"Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 -- ", "-- "},
+       {"Gr\xC3\xBC\xC3\x9F"
+        "e aus K\xC3\xB6ln",
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 -- ", "-- "},
        {},
-       "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC"},
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC"},
       {"body and attachments",
        "List",
        {"See attached."},

@@ -1,14 +1,17 @@
+#include "mail/encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <regex>
 
-#include "mail/encoder.h"
 #include "mail/message.h"
 #include "mail/uuencode.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "python_email.h"
+#include "support/test_support.h"
 
 using namespace mail;
 using Lines = std::vector<std::string>;
@@ -157,15 +160,16 @@ TEST(Encoder, BodyEncodingChoice) {
        {std::string(300, 'x')},
        csUSASCII,
        {"Content-Type: text/plain; charset=\"us-ascii\"", "Content-Transfer-Encoding: quoted-printable"},
-       {std::string(65, 'x') + "=", std::string(65, 'x') + "=", std::string(65, 'x') + "=",
-        std::string(65, 'x') + "=", std::string(40, 'x')}},
+       {std::string(65, 'x') + "=", std::string(65, 'x') + "=", std::string(65, 'x') + "=", std::string(65, 'x') + "=",
+        std::string(40, 'x')}},
       {"iso charset",
        {"a=b"},
        csISO8859,
        {"Content-Type: text/plain; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: quoted-printable"},
        {"a=3Db"}},
       {"utf-8 text",
-       {"Gr\xC3\xBC\xC3\x9F" "e"},
+       {"Gr\xC3\xBC\xC3\x9F"
+        "e"},
        csUSASCII,
        {"Content-Type: text/plain; charset=\"utf-8\"", "Content-Transfer-Encoding: quoted-printable"},
        {"Gr=C3=BC=C3=9Fe"}},
@@ -181,7 +185,8 @@ TEST(Encoder, BodyEncodingChoice) {
     m.SetCharSet(c.charset);
     for (const auto& l : c.body) m.Body().Add(l);
     Lines out = Layout(m);
-    auto type = std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("Content-Type", 0) == 0; });
+    auto type =
+        std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("Content-Type", 0) == 0; });
     ASSERT_NE(type, out.end()) << c.what;
     EXPECT_EQ(Lines(type, type + 2), c.headers) << c.what;
     EXPECT_EQ(Lines(type + 3, out.end()), c.text) << c.what;
@@ -231,33 +236,33 @@ TEST(Encoder, MultipartWithBodyAndTwoAttachments) {
   auto first = std::find(out.begin(), out.end(), "Mime-Version: 1.0");
   ASSERT_NE(first, out.end());
   EXPECT_EQ(Lines(first + 1, out.end()), (Lines{
-                                              "Content-Type: multipart/mixed; boundary=\"B1\"",
-                                              "",
-                                              "This is a multipart message in MIME format",
-                                              "",
-                                              "--B1",
-                                              "Content-Type: text/plain; charset=\"us-ascii\"",
-                                              "Content-Transfer-Encoding: 7bit",
-                                              "",
-                                              "See attached.",
-                                              "",
-                                              "--B1",
-                                              "Content-Type: text/plain; name=\"notes.txt\"",
-                                              "Content-Transfer-Encoding: Quoted-Printable",
-                                              "Content-Disposition: attachment; filename=\"notes.txt\"",
-                                              "",
-                                              "one",
-                                              "two",
-                                              "",
-                                              "--B1",
-                                              "Content-Type: image/gif; name=\"pic.gif\"",
-                                              "Content-Transfer-Encoding: Base64",
-                                              "Content-Disposition: attachment; filename=\"pic.gif\"",
-                                              "",
-                                              "R0lGODlh",
-                                              "",
-                                              "--B1--",
-                                          }));
+                                             "Content-Type: multipart/mixed; boundary=\"B1\"",
+                                             "",
+                                             "This is a multipart message in MIME format",
+                                             "",
+                                             "--B1",
+                                             "Content-Type: text/plain; charset=\"us-ascii\"",
+                                             "Content-Transfer-Encoding: 7bit",
+                                             "",
+                                             "See attached.",
+                                             "",
+                                             "--B1",
+                                             "Content-Type: text/plain; name=\"notes.txt\"",
+                                             "Content-Transfer-Encoding: Quoted-Printable",
+                                             "Content-Disposition: attachment; filename=\"notes.txt\"",
+                                             "",
+                                             "one",
+                                             "two",
+                                             "",
+                                             "--B1",
+                                             "Content-Type: image/gif; name=\"pic.gif\"",
+                                             "Content-Transfer-Encoding: Base64",
+                                             "Content-Disposition: attachment; filename=\"pic.gif\"",
+                                             "",
+                                             "R0lGODlh",
+                                             "",
+                                             "--B1--",
+                                         }));
 }
 
 TEST(Encoder, SinglePartAndAttachmentDataForms) {
@@ -309,37 +314,37 @@ TEST(Encoder, AlternativeSectionInsideMixed) {
   auto first = std::find(out.begin(), out.end(), "Mime-Version: 1.0");
   ASSERT_NE(first, out.end());
   EXPECT_EQ(Lines(first + 1, out.end()), (Lines{
-                                              "Content-Type: multipart/mixed; boundary=\"B1\"",
-                                              "",
-                                              "This is a multipart message in MIME format",
-                                              "",
-                                              "--B1",
-                                              "Content-Type:  multipart/alternative; boundary=\"B2\"",
-                                              "Content-Transfer-Encoding: 7bit",
-                                              "",
-                                              "--B2",
-                                              "Content-Type: text/plain; charset=\"us-ascii\"",
-                                              "Content-Transfer-Encoding: 7bit",
-                                              "",
-                                              "plain version",
-                                              "",
-                                              "--B2",
-                                              "Content-Type: text/html",
-                                              "Content-Transfer-Encoding: Quoted-Printable",
-                                              "",
-                                              "<p>html version</p>",
-                                              "",
-                                              "--B2--",
-                                              "",
-                                              "--B1",
-                                              "Content-Type: application/pdf; name=\"report.pdf\"",
-                                              "Content-Transfer-Encoding: Base64",
-                                              "Content-Disposition: attachment; filename=\"report.pdf\"",
-                                              "",
-                                              "JVBERg==",
-                                              "",
-                                              "--B1--",
-                                          }));
+                                             "Content-Type: multipart/mixed; boundary=\"B1\"",
+                                             "",
+                                             "This is a multipart message in MIME format",
+                                             "",
+                                             "--B1",
+                                             "Content-Type:  multipart/alternative; boundary=\"B2\"",
+                                             "Content-Transfer-Encoding: 7bit",
+                                             "",
+                                             "--B2",
+                                             "Content-Type: text/plain; charset=\"us-ascii\"",
+                                             "Content-Transfer-Encoding: 7bit",
+                                             "",
+                                             "plain version",
+                                             "",
+                                             "--B2",
+                                             "Content-Type: text/html",
+                                             "Content-Transfer-Encoding: Quoted-Printable",
+                                             "",
+                                             "<p>html version</p>",
+                                             "",
+                                             "--B2--",
+                                             "",
+                                             "--B1",
+                                             "Content-Type: application/pdf; name=\"report.pdf\"",
+                                             "Content-Transfer-Encoding: Base64",
+                                             "Content-Disposition: attachment; filename=\"report.pdf\"",
+                                             "",
+                                             "JVBERg==",
+                                             "",
+                                             "--B1--",
+                                         }));
 }
 
 TEST(Encoder, UuencodedMessageHasNoMimeHeaders) {
@@ -359,8 +364,7 @@ TEST(Encoder, UuencodedMessageHasNoMimeHeaders) {
   ASSERT_NE(subject, out.end());
   EXPECT_EQ(Lines(subject + 1, out.end()),
             (Lines{"", "Two files follow.", "", "begin 600 a.bin", "#0V%T", "`", "end", "", "begin 600 b.bin",
-                   UUEncodeLine(std::string(45, 'x')),
-                   "`", "`", "end"}));
+                   UUEncodeLine(std::string(45, 'x')), "`", "`", "end"}));
 }
 
 TEST(Encoder, OutputEndsWhereTheTextEnds) {
@@ -372,6 +376,17 @@ TEST(Encoder, OutputEndsWhereTheTextEnds) {
   m.EncodeToStream(out);
   EXPECT_EQ(out.DataString().find('#'), std::string::npos);
   EXPECT_EQ(out.Position(), out.Size());
+  // The same into a spool file that held a longer text before.
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "spool", std::string(10000, '#'));
+  {
+    platform::TFileStream file(dir / "spool", platform::FileMode::OpenReadWrite);
+    m.EncodeToStream(file);
+  }
+  std::string spooled = testsupport::ReadFile(dir / "spool");
+  EXPECT_EQ(spooled.rfind("From:", 0), 0u);
+  EXPECT_EQ(spooled.substr(spooled.size() - 7), "short\r\n");
+  EXPECT_EQ(spooled.find('#'), std::string::npos);
 }
 
 TEST(Encoder, BoundariesAreEightDigitsZeroToEight) {
@@ -401,4 +416,100 @@ TEST(Encoder, ArticleHeaderLayout) {
                            "",
                            "text",
                        }));
+}
+
+TEST(Encoder, FailuresKeepWhatWasWritten) {
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("text");
+  // One paragraph over the quoted-printable limit.
+  m.Attachments().Add(Attachment("big.txt", std::string(30000, 'p')));
+  platform::TMemoryStream out;
+  try {
+    m.EncodeToStream(out);
+    ADD_FAILURE();
+  } catch (const platform::Exception& e) {
+    EXPECT_STREQ(e.what(), "Paragraph is too large");
+  }
+  std::string text = out.DataString();
+  EXPECT_EQ(text.rfind("From:     The List <list@example.com>\r\n", 0), 0u);
+  EXPECT_NE(text.find("\r\ntext\r\n"), std::string::npos);
+}
+
+TEST(Encoder, SevenBitDataThatLinesWouldChangeGoesAsBase64) {
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string type;
+    std::string encoding;
+  } cases[] = {
+      {"text lines stay 7bit", "a\r\nb\r\n", "text/x-log", "7bit"},
+      {"NUL bytes", std::string("a\0b", 3), "text/x-log", "Base64"},
+      {"a lone CR", "a\rb", "text/x-log", "Base64"},
+      {"a line over 998", std::string(999, 'x'), "text/x-log", "Base64"},
+      {"messages stay 7bit", std::string("a\0b", 3), "message/rfc822", "7bit"},
+  };
+  for (const auto& c : cases) {
+    TmsMessage m;
+    Basic(m);
+    m.Body().Add("b");
+    auto item = Attachment("f.dat", c.data);
+    item->SetContentType(c.type);
+    item->SetEncoding(ae7Bit);
+    m.Attachments().Add(std::move(item));
+    std::string text = EncodeText(m);
+    EXPECT_NE(text.find("Content-Type: " + c.type + "; name=\"f.dat\"\r\nContent-Transfer-Encoding: " + c.encoding),
+              std::string::npos)
+        << c.what;
+    if (c.encoding == "Base64") {
+      TmsMessage back;
+      platform::TMemoryStream in;
+      in.WriteString(text);
+      back.DecodeFromStream(in);
+      ASSERT_EQ(back.Attachments().Count(), 1) << c.what;
+      EXPECT_EQ(back.Attachments()[0].Data().DataString(), c.data) << c.what;
+    }
+  }
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("b");
+  m.Attachments().Add(std::make_unique<TmsAttItem>());
+  EXPECT_NE(EncodeText(m).find("Content-Type: application/octet-stream; name=\"\""), std::string::npos);
+}
+
+TEST(Encoder, FormattedBodyIsAlwaysQuotedPrintable) {
+  struct Case {
+    const char* type;
+    TCharSet charset;
+    std::string line;
+    Lines out;
+  } cases[] = {
+      {"text/html",
+       csUSASCII,
+       "<p a=\"1\">x</p>",
+       {"Content-Type: text/html", "Content-Transfer-Encoding: quoted-printable", "", "<p a=3D\"1\">x</p>"}},
+      {"text/rtf",
+       csISO8859,
+       "{\\rtf1 x}",
+       {"Content-Type: text/rtf; charset=\"iso-8859-1\"", "Content-Transfer-Encoding: quoted-printable", "",
+        "{\\rtf1 x}"}},
+      {"text/html",
+       csUSASCII,
+       "<p>K\xC3\xB6ln</p>",
+       {"Content-Type: text/html; charset=\"utf-8\"", "Content-Transfer-Encoding: quoted-printable", "",
+        "<p>K=C3=B6ln</p>"}},
+  };
+  for (const auto& c : cases) {
+    TmsMessage m;
+    Basic(m);
+    m.Body().Add(c.line);
+    m.SetContentType(c.type);
+    m.SetCharSet(c.charset);
+    Lines out = Layout(m);
+    auto type =
+        std::find_if(out.begin(), out.end(), [](const std::string& l) { return l.rfind("Content-Type", 0) == 0; });
+    ASSERT_NE(type, out.end()) << c.type;
+    EXPECT_EQ(Lines(type, out.end()), c.out) << c.type;
+    EXPECT_EQ(m.Body().Items(), Lines{c.line});
+  }
 }

@@ -1,6 +1,7 @@
+#include "mail/headers.h"
+
 #include <gtest/gtest.h>
 
-#include "mail/headers.h"
 #include "mail/mime_types.h"
 
 using namespace mail;

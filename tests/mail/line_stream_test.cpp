@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "mail/line_stream.h"
+
+#include <gtest/gtest.h>
 
 using namespace mail;
 using Lines = std::vector<std::string>;
@@ -42,7 +42,8 @@ TEST(LineStream, LinesAcrossBlockSizes) {
       {long_line, {long_line}},
   };
   for (uint16_t block : {1, 2, 3, 7, 64, 16384}) {
-    for (const auto& c : cases) EXPECT_EQ(ReadAll(c.text, block), c.lines) << "block " << block << ": " << c.text.substr(0, 20);
+    for (const auto& c : cases)
+      EXPECT_EQ(ReadAll(c.text, block), c.lines) << "block " << block << ": " << c.text.substr(0, 20);
   }
 }
 

@@ -1,7 +1,8 @@
+#include "mail/message.h"
+
 #include <gtest/gtest.h>
 
 #include "mail/errors.h"
-#include "mail/message.h"
 #include "mail/properties.h"
 #include "platform/exceptions.h"
 #include "support/test_support.h"
@@ -140,7 +141,9 @@ TEST(Message, ParseHeadersFillsTheFields) {
   EXPECT_EQ(m.Recipients()[0].Address(), "kept@x");
   EXPECT_EQ(m.Recipients()[2].Name(), "B, Bee");
   ASSERT_EQ(m.CC().Count(), 1);
-  EXPECT_EQ(m.Subject(), "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(m.Subject(),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
   EXPECT_EQ(m.Priority(), ptLow);
   EXPECT_TRUE(m.ReturnReceipt());
   EXPECT_EQ(m.Headers().Count(), h.Count());
@@ -214,12 +217,9 @@ TEST(Attachments, SetFileNameDerivesTypeAndEncoding) {
     const char* type;
     TmsAttEncoding encoding;
   } cases[] = {
-      {"notes.txt", "text/plain", aeQuotedPrintable},
-      {"page.HTM", "text/html", aeQuotedPrintable},
-      {"letter.rtf", "text/rtf", aeQuotedPrintable},
-      {"fwd.eml", "message/rfc822", ae7Bit},
-      {"photo.jpg", "image/jpeg", aeBase64},
-      {"data", "application/octet-stream", aeBase64},
+      {"notes.txt", "text/plain", aeQuotedPrintable}, {"page.HTM", "text/html", aeQuotedPrintable},
+      {"letter.rtf", "text/rtf", aeQuotedPrintable},  {"fwd.eml", "message/rfc822", ae7Bit},
+      {"photo.jpg", "image/jpeg", aeBase64},          {"data", "application/octet-stream", aeBase64},
   };
   for (const auto& c : cases) {
     TmsAttItem item;

@@ -23,8 +23,8 @@ std::string PythonReading::One(const std::string& key) const {
 PythonReading ReadWithPython(const std::string& message_text) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "message.eml", message_text);
-  std::string command = "/usr/bin/python3 " PW_SOURCE_DIR "/tests/mail/python_email_reader.py '" +
-                        (dir / "message.eml") + "' 2>&1";
+  std::string command =
+      "/usr/bin/python3 " PW_SOURCE_DIR "/tests/mail/python_email_reader.py '" + (dir / "message.eml") + "' 2>&1";
   PythonReading reading;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {

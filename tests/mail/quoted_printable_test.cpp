@@ -1,8 +1,9 @@
+#include "mail/quoted_printable.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "mail/quoted_printable.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "platform/string_list.h"
@@ -129,7 +130,8 @@ TEST(QuotedPrintable, RoundTripOfLinesEndedByCrLf) {
     for (int line = 0; line < 3; ++line) {
       for (size_t i = 0; i < n; ++i) {
         char c;
-        do c = static_cast<char>(rng()); while (c == '\r' || c == '\n');
+        do c = static_cast<char>(rng());
+        while (c == '\r' || c == '\n');
         text += c;
       }
       text += "\r\n";
@@ -143,4 +145,12 @@ TEST(QuotedPrintable, DecodeStrTakesOneLine) {
   EXPECT_EQ(QPDecodeStr("soft="), "soft");
   EXPECT_EQ(QPDecodeStr("two=0D=0Alines"), "two");
   EXPECT_EQ(QPDecodeStr(""), "");
+}
+
+TEST(Codecs, NulBytesAndTenMegabyteLinesEndInADefinedResult) {
+  EXPECT_EQ(Encode(std::string("a\0b", 3)), Lines{"a=00b"});
+  EXPECT_EQ(Decode({"a=00b"}), std::string("a\0b\r\n", 5));
+  std::string huge(10'000'000, 'q');
+  EXPECT_THROW(Decode({huge}), platform::Exception);  // "Paragraph is too large"
+  EXPECT_THROW(Encode(huge), platform::Exception);
 }

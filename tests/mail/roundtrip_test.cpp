@@ -32,7 +32,9 @@ TEST(RoundTrip, EncodedMessagesDecodeToTheSameContent) {
   } cases[] = {
       {"plain", {"Hello", "", "  indented", "."}, {}},
       {"utf-8 and trailing blanks",
-       {"Gr\xC3\xBC\xC3\x9F" "e ", "-- ", std::string(400, 'y') + " end", "tab\tand =equals"},
+       {"Gr\xC3\xBC\xC3\x9F"
+        "e ",
+        "-- ", std::string(400, 'y') + " end", "tab\tand =equals"},
        {},
        meMIME,
        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, world"},

@@ -1,8 +1,9 @@
+#include "mail/uuencode.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "mail/uuencode.h"
 #include "platform/exceptions.h"
 
 using namespace mail;
@@ -78,4 +79,10 @@ TEST(UUBeginLine, RecognisesOpeningLinesAndTheirNames) {
       EXPECT_EQ(UUFileName(c.line), c.name) << c.line;
     }
   }
+}
+
+TEST(UUDecode, TenMegabyteLineStopsAtItsLength) {
+  std::string line = "#0V%T" + std::string(10'000'000, '!');
+  EXPECT_EQ(UUDecodeLine(line), "Cat");
+  EXPECT_THROW(UUDecodeLine(std::string("#0\0%T", 5)), platform::EInOutError);
 }

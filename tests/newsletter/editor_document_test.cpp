@@ -60,3 +60,10 @@ TEST(EditorDocument, AnUnreadableFileRaisesAndKeepsTheText) {
   EXPECT_THROW(newsletter::LoadEditorFile(editor, "/nonexistent/letter.nwl"), platform::EInOutError);
   EXPECT_EQ(editor.toPlainText(), "keep me");
 }
+
+TEST(EditorDocument, ANewsletterSavedOnWindowsLoadsAsItsTextWithoutRtfCodes) {
+  QTextEdit editor;
+  newsletter::LoadEditorFile(editor, std::string(PW_FIXTURES) + "/windows_richedit_newsletter.nwl");
+  EXPECT_EQ(editor.toPlainText(), QString::fromUtf8("Dear readers,\nCaf\xc3\xa9 news \xe2\x80\x93 spring\t2004\n"
+                                                    "Braces { and } and a backslash \\ stay.\n\xe2\x82\xac" "5 a month\n"));
+}

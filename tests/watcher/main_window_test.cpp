@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
@@ -11,6 +13,8 @@
 #include <QToolButton>
 
 #include "platform/shell.h"
+#include "settings/ui/modal.h"
+#include "settings/ui/options_form.h"
 #include "window_fixture.h"
 
 namespace watcher {
@@ -57,9 +61,12 @@ TEST_F(WindowTest, FirstLook) {
   EXPECT_EQ(items, QStringList({"Start", "Stop", "-", "Options", "-", "Penwright", "-", "Close"}));
   EXPECT_TRUE(f.LogLines().isEmpty());
 
-  // Every button shows its whole caption inside the fixed window.
+  // Every button shows its whole caption inside the fixed window, and the
+  // list names keep their strip of 56 pixels above the log.
   f.show();
   QApplication::processEvents();
+  EXPECT_EQ(f.findChild<QListWidget*>("ListBox1")->height(), 56);
+  EXPECT_GT(f.findChild<QListWidget*>("ListBox2")->height(), 56);
   for (const char* name : {"startbutton", "stopbutton", "optionsbutton", "ToolButton1", "traybutton", "closebutton"}) {
     QToolButton* b = Button(f, name);
     EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
@@ -94,22 +101,33 @@ TEST_F(WindowTest, DefaultsReadTheOptionsAndTheSortedListNames) {
   EXPECT_TRUE(LogTexts().empty());
 }
 
-TEST_F(WindowTest, DefaultsStopAtAnIntervalThatIsNoNumber) {
+TEST_F(WindowTest, OptionsDialogSavesAndDefaultsRereads) {
   BasicOptions("9");
   CreateForm();
-  SetOption("Interval", "ten");
-  SetOption("Path", data + "/elsewhere");
-  {
-    settings::TRegistry reg;
-    reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\news", true);
-  }
+  // The user types an interval that is no number and a new list, and saves.
+  auto save = [](const char* interval) {
+    settings::SetModalHook([interval](QDialog& dialog) {
+      auto& options = static_cast<settings::TOptionsForm&>(dialog);
+      EXPECT_EQ(options.OptionsCaller, "Yes");
+      options.Edit10->setText(interval);
+      options.ComboBox1->setCurrentText("news");
+      options.button2Click();
+      options.Button3Click();
+      return static_cast<int>(QDialog::Accepted);
+    });
+  };
+  save("ten");
   form->optionsbuttonClick();
-  EXPECT_EQ(options_shown, 1);
-  EXPECT_EQ(form->DataFolder(), data + "/elsewhere") << "steps before the interval still apply";
   EXPECT_EQ(form->IntervalMinutes(), 9);
   EXPECT_EQ(form->MinutesLeft(), 9);
-  EXPECT_TRUE(form->ListNames().isEmpty()) << "the list names are not refreshed";
+  EXPECT_TRUE(form->ListNames().isEmpty()) << "Defaults stops before the list names";
   EXPECT_EQ(LogTexts(), (Texts{" ERR - Unknown Error Received"}));
+
+  save("4");
+  form->Options1Click();
+  EXPECT_EQ(form->IntervalMinutes(), 4);
+  EXPECT_EQ(form->ListNames(), QStringList({"news"}));
+  EXPECT_EQ(LogTexts().size(), 1u);
   EXPECT_TRUE(error_reports.empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "fake_mail_clients.h"
 #include "recording_tray_backend.h"
 #include "settings/registry.h"
+#include "settings/ui/modal.h"
 #include "support/test_support.h"
 #include "watcher/main_window.h"
 
@@ -29,7 +31,22 @@ struct WindowFixture : ::testing::Test {
   TFakeMailbox* pop = nullptr;       // owned by the form when fakes are used
   TFakeReplySender* smtp = nullptr;
 
-  WindowFixture() : data(sandbox.dir() / "data folder") { testsupport::WriteFile(data + "/.keep", ""); }
+  WindowFixture() : data(sandbox.dir() / "data folder") {
+    testsupport::WriteFile(data + "/.keep", "");
+    // The options dialog is answered at once (closed), never shown.
+    settings::SetModalHook([this](QDialog&) {
+      ++options_shown;
+      return static_cast<int>(QDialog::Accepted);
+    });
+    settings::SetMessageHook([this](settings::MessageKind, const QString&, const QString& text) {
+      error_reports.push_back("message box: " + text.toStdString());
+    });
+  }
+  ~WindowFixture() override {
+    form.reset();
+    settings::SetModalHook(nullptr);
+    settings::SetMessageHook(nullptr);
+  }
 
   void SetOption(const std::string& name, const std::string& value) {
     settings::TRegistry reg;
@@ -78,7 +95,6 @@ struct WindowFixture : ::testing::Test {
     form = std::make_unique<TForm1>(nullptr, std::make_unique<TRecordingTrayBackend>(&tray), std::move(mailbox),
                                     std::move(sender));
     form->ShowErrorReport = [this](const std::string& text) { error_reports.push_back(text); };
-    form->ShowOptionsDialog = [this] { ++options_shown; };
     form->EndApplication = [this] { ended = true; };
   }
 

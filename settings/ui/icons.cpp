@@ -1,0 +1,17 @@
+#include "settings/ui/icons.h"
+
+#include <QApplication>
+
+namespace settings {
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
+  static const bool themed = [] {
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == "hicolor")
+      QIcon::setFallbackThemeName("Adwaita");
+    return true;
+  }();
+  (void)themed;
+  return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
+}
+
+}  // namespace settings

@@ -1,0 +1,167 @@
+// The send run against a real SMTP server (aiosmtpd on loopback).
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "mail/message.h"
+#include "newsletter/mailer.h"
+#include "newsletter/progress_window.h"
+#include "platform/streams.h"
+#include "settings/registry.h"
+#include "support/mail_servers.h"
+#include "window_fixture.h"
+
+namespace {
+
+class SendInteropTest : public newsletter_test::WindowTest {
+ protected:
+  void SetUp() override {
+    MakeList("News", {{"Return E-mail", "owner@example.org"}, {"Senders Name", "Garden Club"},
+                      {"Unsubscribe", "leave-garden"}});
+    SetOption("Monitor", "lists@example.org");
+    SetOption("SMTP Server", sink.address());
+  }
+  void Subscribers(const std::vector<std::string>& entries) {
+    std::string text;
+    for (const auto& e : entries) text += e + "\r\n";
+    testsupport::WriteFile(ListFile("News", "members.usr"), text);
+  }
+  void Flag(const std::string& key, const std::string& name, bool value) {
+    settings::TRegistry reg;
+    reg.OpenKey(key, true);
+    reg.WriteBool(name, value);
+  }
+  void Open() {
+    window = NewWindow();
+    window->ComboBox2->setEditText("News");
+    window->show();
+  }
+  // Runs f inside each message's sending, after the window's own handler.
+  void DuringSending(std::function<void(int)> f) {
+    auto previous = window->Mailer1->OnSending;
+    window->Mailer1->OnSending = [this, previous, f] {
+      previous();
+      f(sending_count++);
+    };
+  }
+  static std::vector<std::string> Readers(int n) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i) out.push_back("reader" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "@example.org");
+    return out;
+  }
+
+  testsupport::SmtpSink sink;  // fails the test when aiosmtpd cannot start
+  std::unique_ptr<newsletter::TForm1> window;
+  int sending_count = 0;
+};
+
+const char* const kOptions = "\\Software\\Penwright\\Options";
+const char* const kNews = "\\Software\\Penwright\\Mailing Lists\\News";
+
+}  // namespace
+
+TEST_F(SendInteropTest, GroupedRunDeliversThreeMessagesWithFooterSignatureAndAttachment) {
+  Subscribers(Readers(12));
+  Flag(kOptions, "Grouped", true);
+  Flag(kNews, "Append UnSubscribe", true);
+  Flag(kNews, "Use Signature", true);
+  testsupport::WriteFile(ListFile("News", "signature.txt"), "Kind regards,\r\nAnn of the Garden Club\r\n");
+  std::string attachment;
+  for (int i = 0; i < 3000; ++i) attachment += static_cast<char>((i * 7919) % 256);  // every byte value
+  std::string path = sandbox_.dir() / "photo.bin";
+  testsupport::WriteFile(path, attachment);
+  Open();
+  window->Edit1->setText("Spring news");
+  window->RichEdit1->setPlainText("Dear readers,\nthe tulips are out.");
+  window->SetAttachments({path});
+  std::vector<QString> progress;
+  DuringSending([&](int) { progress.push_back(window->Panel(2)); });
+
+  window->SendNow1->trigger();
+  EXPECT_NE(window->windowTitle(), "Error") << window->Panel(3).toStdString();
+  auto mails = sink.WaitForDeliveries(3);
+  ASSERT_EQ(mails.size(), 3u);
+  const auto readers = Readers(12);
+  std::vector<std::vector<std::string>> expected = {
+      {readers.begin(), readers.begin() + 5}, {readers.begin() + 5, readers.begin() + 10}, {readers.begin() + 10, readers.end()}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(mails[i].mail_from, "owner@example.org");
+    EXPECT_EQ(mails[i].rcpt_to, expected[i]);
+    // Only the first of each group is visible; the others are blind copies.
+    EXPECT_NE(mails[i].message.find("To: <" + expected[i][0] + ">"), std::string::npos);
+    for (size_t j = 1; j < expected[i].size(); ++j) EXPECT_EQ(mails[i].message.find(expected[i][j]), std::string::npos);
+  }
+  EXPECT_EQ(progress, (std::vector<QString>{"Subscribers: -/12", "Progress: 5 of 12", "Progress: 10 of 12"}));
+  EXPECT_EQ(window->Panel(2), "Progress: 12 of 12");
+  EXPECT_EQ(window->Panel(3), "Idle");
+
+  mail::TmsMessage received;
+  platform::TMemoryStream stream;
+  stream.Write(mails[0].message.data(), static_cast<int64_t>(mails[0].message.size()));
+  stream.Seek(0, platform::SeekOrigin::Begin);
+  received.DecodeFromStream(stream);
+  EXPECT_EQ(received.Subject(), "Spring news");
+  EXPECT_EQ(received.Body().Items(),
+            (std::vector<std::string>{"Dear readers,", "the tulips are out.", "Kind regards,", "Ann of the Garden Club",
+                                      "  ", "  ", "To remove yourself from this list!",
+                                      "E-mail to:lists@example.org with \"leave-garden\" in the subject line"}));
+  ASSERT_EQ(received.Attachments().Count(), 1);
+  EXPECT_EQ(received.Attachments()[0].Data().DataString(), attachment);
+  // The editor still holds what the user wrote.
+  EXPECT_EQ(window->RichEdit1->toPlainText(), "Dear readers,\nthe tulips are out.");
+}
+
+TEST_F(SendInteropTest, NotGroupedSendsOneMessageToTheReturnAddressWithBlindCopies) {
+  Subscribers({"ann@example.org", "just-a-name", "bob@example.org"});
+  Open();
+  window->Edit1->setText("Hello");
+  window->RichEdit1->setPlainText("One message for all.");
+  window->SetPanel(2, "before");
+  window->SendNow1->trigger();
+  auto mails = sink.WaitForDeliveries(1);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].mail_from, "owner@example.org");
+  EXPECT_EQ(mails[0].rcpt_to, (std::vector<std::string>{"owner@example.org", "ann@example.org", "bob@example.org"}));
+  EXPECT_EQ(mails[0].message.find("ann@example.org"), std::string::npos);  // blind copies stay blind
+  EXPECT_EQ(window->Panel(2), "before");
+  EXPECT_EQ(window->Panel(3), "Idle");
+}
+
+TEST_F(SendInteropTest, ARefusedSubscriberFailsTheRunWithItsOwnStatus) {
+  Subscribers({"ann@example.org", "broken@", "bob@example.org"});
+  Open();
+  window->SendNow1->trigger();
+  EXPECT_EQ(window->windowTitle(), "Error");
+  EXPECT_EQ(window->Panel(3), "At least 1 subscriber rejected");
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->Progform->isVisible());
+  EXPECT_TRUE(sink.Deliveries().empty());
+}
+
+TEST_F(SendInteropTest, StopDuringTheSecondGroupKeepsTheFirstAndTriesNoMore) {
+  Subscribers(Readers(12));
+  Flag(kOptions, "Grouped", true);
+  Open();
+  DuringSending([&](int n) {
+    if (n == 1) window->Progform->Button1->click();
+  });
+  window->SendNow1->trigger();
+  EXPECT_EQ(window->windowTitle(), "Error");
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->Panel(2), "Progress: 5 of 12");
+  EXPECT_TRUE(window->Panel(3).startsWith("Error: ")) << window->Panel(3).toStdString();
+  EXPECT_EQ(sink.WaitForDeliveries(1).size(), 1u);
+  EXPECT_EQ(sink.Deliveries().size(), 1u);
+}
+
+TEST_F(SendInteropTest, AGroupedRunOfAnEmptyListSendsNothing) {
+  Subscribers({});
+  Flag(kOptions, "Grouped", true);
+  Open();
+  window->SendNow1->trigger();
+  EXPECT_EQ(window->windowTitle(), "Error");
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(sink.Deliveries().empty());
+}

@@ -1,0 +1,244 @@
+#include <QComboBox>
+#include <filesystem>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "newsletter/mailer.h"
+#include "newsletter/progress_window.h"
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "settings/registry.h"
+#include "window_fixture.h"
+
+using newsletter::Envelope;
+
+namespace {
+
+// Stands in for the message and SMTP client; records every message and can
+// refuse a recipient, fail, or let the test press Stop in the middle.
+struct RecordingMailer : newsletter::Mailer {
+  struct Sent {
+    Envelope envelope;
+    std::vector<std::string> body;
+    std::string subject;
+  };
+  std::vector<Sent> sent;
+  std::vector<std::string> attachments;
+  std::vector<std::string> body;
+  std::string subject, server, sender_name, sender_address;
+  int timeout = 0;
+  Envelope envelope;
+  bool cancelled = false;
+  int reject_in_message = -1;       // message index whose first BCC is refused
+  std::function<void(int)> during;  // runs inside Send of message n
+
+  void SetSender(const std::string& n, const std::string& a) override { sender_name = n, sender_address = a; }
+  void SetServer(const std::string& s) override { server = s; }
+  void SetTimeOut(int s) override { timeout = s; }
+  void SetAttachments(const std::vector<std::string>& paths) override {
+    attachments.clear();
+    for (const auto& p : paths) attachments.push_back(platform::ReadFileBytes(p));
+  }
+  void SetBody(const std::vector<std::string>& lines) override { body = lines; }
+  void SetSubject(const std::string& s) override { subject = s; }
+  void SetEnvelope(const Envelope& e) override { envelope = e; }
+  void Connect() override {
+    if (OnOpen) OnOpen();
+  }
+  void Send() override {
+    int n = static_cast<int>(sent.size());
+    if (OnSending) OnSending();
+    if (during) during(n);
+    if (cancelled) {
+      if (OnError) OnError("Operation canceled");
+      throw platform::Exception("Operation canceled");
+    }
+    if (n == reject_in_message) {
+      bool proceed = false;
+      if (OnAddressRejected) OnAddressRejected(envelope.bcc.at(0), "550 No such user", proceed);
+      if (!proceed) throw platform::Exception("550 No such user");
+    }
+    sent.push_back({envelope, body, subject});
+    if (OnClosed) OnClosed();
+  }
+  void Disconnect() override {}
+  void Cancel() override { cancelled = true; }
+};
+
+class SendTest : public newsletter_test::WindowTest {
+ public:
+  void SetUp() override {
+    MakeList("News", {{"Return E-mail", "owner@example.org"}, {"Senders Name", "Garden Club"},
+                      {"Unsubscribe", "unsubscribe"}});
+    SetOption("Monitor", "lists@example.org");
+    SetOption("SMTP Server", "127.0.0.1:2525");
+  }
+  void Subscribers(const std::vector<std::string>& entries) {
+    std::string text;
+    for (const auto& e : entries) text += e + "\r\n";
+    testsupport::WriteFile(ListFile("News", "members.usr"), text);
+  }
+  void Flag(const std::string& key, const std::string& name, bool value) {
+    settings::TRegistry reg;
+    reg.OpenKey(key, true);
+    reg.WriteBool(name, value);
+  }
+  void Open() {
+    window = NewWindow();
+    window->ComboBox2->setEditText("News");
+    mailer = std::make_shared<RecordingMailer>();
+    window->Mailer1 = mailer;
+    // The window's event handlers are connected by the window itself.
+    mailer->OnOpen = [w = window.get()] { w->SMTP1Open(); };
+    mailer->OnSending = [w = window.get()] { w->SMTP1Sending(); };
+    mailer->OnAddressRejected = [w = window.get()](const std::string& a, const std::string& r, bool& p) {
+      w->SMTP1AddressRejected(a, r, p);
+    };
+    mailer->OnError = [w = window.get()](const std::string& t) { w->SMTP1Error(t); };
+    mailer->OnClosed = [w = window.get()] { w->SMTP1Closed(); };
+    window->show();
+  }
+  static std::vector<std::string> Addresses(int n) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i) out.push_back("reader" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "@example.org");
+    return out;
+  }
+
+  std::unique_ptr<newsletter::TForm1> window;
+  std::shared_ptr<RecordingMailer> mailer;
+  int mailer_reject = -1, stop_in = -1;
+  bool missing_attachment = false;
+};
+
+const char* const kOptions = "\\Software\\Penwright\\Options";
+const char* const kNews = "\\Software\\Penwright\\Mailing Lists\\News";
+
+}  // namespace
+
+TEST_F(SendTest, GroupedRunCountsProgressAndLeavesTheEditorAsWritten) {
+  Subscribers(Addresses(12));
+  Flag(kOptions, "Grouped", true);
+  Flag(kNews, "Append UnSubscribe", true);
+  Flag(kNews, "Use Signature", true);
+  testsupport::WriteFile(ListFile("News", "signature.txt"), "Regards,\r\nAnn\r\n");
+  Open();
+  window->Edit1->setText("Spring");
+  window->RichEdit1->setPlainText("Dear readers");
+  window->RichEdit1->document()->setModified(true);
+  const QString html = window->RichEdit1->document()->toHtml();
+  std::vector<QString> progress;
+  std::vector<bool> main_visible;
+  mailer->during = [&](int) {
+    progress.push_back(window->Panel(2));
+    main_visible.push_back(window->isVisible() || !window->Progform->isVisible());
+  };
+
+  window->SendNow1->trigger();
+  ASSERT_EQ(mailer->sent.size(), 3u);
+  EXPECT_EQ(mailer->sent[0].envelope.to, "reader01@example.org");
+  EXPECT_EQ(mailer->sent[2].envelope, (Envelope{"reader11@example.org", {"reader12@example.org"}}));
+  EXPECT_EQ(main_visible, (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(window->Panel(2), "Progress: 12 of 12");
+  EXPECT_EQ(progress[1], "Progress: 5 of 12");
+  EXPECT_EQ(window->Progform->ProgressBar1->maximum(), 3);
+  EXPECT_EQ(window->Progform->ProgressBar1->value(), 3);
+  EXPECT_EQ(mailer->sent[0].body,
+            (std::vector<std::string>{"Dear readers", "Regards,", "Ann", "  ", "  ", "To remove yourself from this list!",
+                                      "E-mail to:lists@example.org with \"unsubscribe\" in the subject line"}));
+  EXPECT_EQ(mailer->subject, "Spring");
+  EXPECT_EQ(mailer->server, "127.0.0.1:2525");
+  EXPECT_EQ(mailer->sender_address, "owner@example.org");
+  EXPECT_EQ(mailer->sender_name, "Garden Club");
+  EXPECT_EQ(mailer->timeout, 120);
+  // The run is over: main window back, editor text and its mark unchanged.
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->Progform->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Penwright - News");
+  EXPECT_EQ(window->RichEdit1->document()->toHtml(), html);
+  EXPECT_TRUE(window->RichEdit1->document()->isModified());
+  EXPECT_EQ(window->Panel(3), "Idle");
+
+  window->SendNow1->trigger();  // a second run appends the lines once again, not twice
+  EXPECT_EQ(mailer->sent.back().body.size(), 7u);
+}
+
+TEST_F(SendTest, NotGroupedSendsOneMessageToTheReturnAddress) {
+  Subscribers({"a@example.org", "no-at-sign", "c@example.org"});
+  Flag(kOptions, "Grouped", true);
+  Flag(kNews, "Grouped", false);  // the list's own value wins
+  Open();
+  window->SetPanel(2, "untouched");
+  window->SendNow1->trigger();
+  ASSERT_EQ(mailer->sent.size(), 1u);
+  EXPECT_EQ(mailer->sent[0].envelope, (Envelope{"owner@example.org", {"a@example.org", "c@example.org"}}));
+  EXPECT_EQ(window->Panel(2), "untouched");
+}
+
+TEST_F(SendTest, FailuresEndWithTheCaptionErrorAndTheWindowBack) {
+  struct Case {
+    const char* name;
+    std::function<void(SendTest&)> arrange;
+    size_t sent;
+    QString panel3;  // start of the status text
+  };
+  std::vector<Case> cases = {
+      {"grouped with an empty list", [](SendTest& t) { t.Subscribers({}); t.Flag(kOptions, "Grouped", true); }, 0,
+       "Error: "},
+      {"a refused recipient", [](SendTest& t) { t.Subscribers(Addresses(3)); t.mailer_reject = 0; }, 0,
+       "At least 1 subscriber rejected"},
+      {"Stop during the second group",
+       [](SendTest& t) {
+         t.Subscribers(Addresses(12));
+         t.Flag(kOptions, "Grouped", true);
+         t.stop_in = 1;
+       },
+       1, "Error: Operation canceled"},
+      {"an attachment that cannot be read",
+       [](SendTest& t) {
+         t.Subscribers(Addresses(3));
+         t.missing_attachment = true;
+       },
+       0, "Error: "},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::SettingsSandbox fresh;  // each case its own settings
+    SetOption("Path", data());
+    MakeList("News", {{"Return E-mail", "owner@example.org"}});
+    mailer_reject = -1, stop_in = -1, missing_attachment = false;
+    c.arrange(*this);
+    Open();
+    mailer->reject_in_message = mailer_reject;
+    int stop = stop_in;
+    mailer->during = [&, stop](int n) {
+      if (n == stop) window->Progform->Button1->click();
+    };
+    if (missing_attachment) window->SetAttachments({data() + "/gone.pdf"});
+    window->SendNow1->trigger();
+    EXPECT_EQ(mailer->sent.size(), c.sent);
+    EXPECT_EQ(window->windowTitle(), "Error");
+    EXPECT_TRUE(window->Panel(3).startsWith(c.panel3)) << window->Panel(3).toStdString();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->Progform->isVisible());
+    EXPECT_TRUE(messages.empty());
+    if (missing_attachment) EXPECT_TRUE(window->Panel(3).contains("gone.pdf"));
+  }
+}
+
+TEST_F(SendTest, WithoutAnyMailingListNothingIsSent) {
+  window = NewWindow();
+  settings::TRegistry reg;
+  reg.DeleteKey("\\Software\\Penwright\\Mailing Lists\\News");
+  window->UpdateLists();
+  ASSERT_EQ(window->ComboBox2->count(), 0);
+  mailer = std::make_shared<RecordingMailer>();
+  window->Mailer1 = mailer;
+  window->show();
+  window->SendNow1->trigger();
+  EXPECT_TRUE(mailer->sent.empty());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->Progform->isVisible());
+  EXPECT_NE(window->windowTitle(), "Error");
+}

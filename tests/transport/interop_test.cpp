@@ -1,0 +1,151 @@
+// The clients against real servers on loopback: aiosmtpd stores what the
+// SMTP client delivers, Dovecot serves a mailbox to the POP3 client. A
+// server that cannot start fails the test.
+#include <gtest/gtest.h>
+
+#include "mail/headers.h"
+#include "mail/message.h"
+#include "platform/streams.h"
+#include "support/mail_servers.h"
+#include "support/test_support.h"
+#include "transport/remote_pop.h"
+#include "transport/smtp.h"
+#include "transport/winsock.h"
+
+using namespace transport;
+
+namespace {
+
+std::string Binary() {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>((i * 37) & 0xff);
+  return bytes;
+}
+
+// The header block with the blanks after each header's colon made one.
+std::string BlanksAfterColon(const std::string& message) {
+  const auto end = message.find("\r\n\r\n");
+  std::string out;
+  size_t pos = 0;
+  while (pos < end) {
+    const auto eol = message.find("\r\n", pos);
+    std::string line = message.substr(pos, eol - pos);
+    const auto colon = line.find(':');
+    if (colon != std::string::npos && line[0] != ' ' && line[0] != '\t') {
+      const auto value = line.find_first_not_of(' ', colon + 1);
+      line = line.substr(0, colon + 1) + " " + (value == std::string::npos ? "" : line.substr(value));
+    }
+    out += line + "\r\n";
+    pos = eol + 2;
+  }
+  return out + message.substr(end);
+}
+
+// Keeps a copy of the text the encoder wrote into the spool.
+class CapturingMessage : public mail::TmsMessage {
+ public:
+  void EncodeToStream(platform::TStream& stream) override {
+    mail::TmsMessage::EncodeToStream(stream);
+    spool = ReadAll(stream);
+  }
+  static std::string ReadAll(platform::TStream& stream) {
+    std::string text(static_cast<size_t>(stream.Size()), '\0');
+    stream.SetPosition(0);
+    stream.ReadBuffer(text.data(), stream.Size());
+    return text;
+  }
+  std::string spool;
+};
+
+TEST(Interop, AiosmtpdStoresTheMessageAsWritten) {
+  Winsock().Load();
+  testsupport::SmtpSink sink;
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "notes.txt", "first\r\n.second starts with a dot\r\n.\r\nlast\r\n");
+  testsupport::WriteFile(dir / "blob.bin", Binary());
+
+  CapturingMessage message;
+  message.Sender().SetAddress("list@example.org");
+  message.Sender().SetName("The List");
+  message.Recipients().AddAddress("one@example.org", "");
+  message.CC().AddAddress("two@example.org", "");
+  message.BCC().AddAddress("three@example.org", "");
+  message.SetSubject("Interop check");
+  for (auto line : {"Hello,", ".", ".a line with a leading dot", "..two dots", "", "bye"})
+    message.Body().Add(line);
+  message.Attachments().AddFile(dir / "notes.txt");
+  message.Attachments().AddFile(dir / "blob.bin");
+
+  TmsSMTP smtp;
+  smtp.SetTimeOut(5);
+  smtp.Server = sink.address();
+  smtp.MailMessage = &message;
+  smtp.Send();
+  // A second message over one connection, as the watcher's replies go.
+  CapturingMessage reply;
+  reply.Sender().SetAddress("list@example.org");
+  reply.Recipients().AddAddress("four@example.org", "");
+  reply.SetSubject("Second");
+  reply.Body().Add(".");
+  reply.Body().Add("..");
+  smtp.MailMessage = &reply;
+  smtp.Connect();
+  smtp.SendMessage();
+  smtp.Disconnect();
+
+  const auto mails = sink.WaitForDeliveries(2);
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(mails[0].mail_from, "list@example.org");
+  EXPECT_EQ(mails[0].rcpt_to,
+            (std::vector<std::string>{"one@example.org", "two@example.org", "three@example.org"}));
+  EXPECT_EQ(mails[1].rcpt_to, std::vector<std::string>{"four@example.org"});
+
+  // What the encoder wrote arrives byte for byte, dotted lines and
+  // attachments included; the client adds one empty line before ".". (The
+  // server's mail parser rewrites the blanks after a header's colon.)
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string& spool = i == 0 ? message.spool : reply.spool;
+    ASSERT_FALSE(spool.empty());
+    EXPECT_EQ(BlanksAfterColon(mails[i].message), BlanksAfterColon(spool + "\r\n")) << "message " << i;
+    const auto body = spool.find("\r\n\r\n");
+    EXPECT_EQ(mails[i].message.substr(mails[i].message.find("\r\n\r\n")), spool.substr(body) + "\r\n");
+  }
+  EXPECT_NE(message.spool.find("\r\n.a line with a leading dot\r\n"), std::string::npos);
+}
+
+TEST(Interop, DovecotMailboxHeadersAndDeletion) {
+  Winsock().Load();
+  testsupport::Pop3Mailbox box;
+  const std::vector<std::string> messages = {
+      "From: a@example.org\r\nSubject: subscribe\r\n\r\nplease\r\n",
+      "From: b@example.org\r\nSubject: hello\r\n\r\n.a body line with a dot\r\n.\r\n",
+      "From: c@example.org\r\nSubject: unsubscribe\r\nX-Long: " + std::string(3000, 'z') + "\r\n\r\nbye\r\n",
+      "From: d@example.org\r\nSubject: news\r\n\r\nkeep me\r\n",
+  };
+  for (const auto& m : messages) box.AddMessage(m);
+
+  TmsRemotePOP pop;
+  pop.SetTimeOut(5);
+  pop.Server = box.address();
+  pop.UserName = box.user();
+  pop.Password = box.password();
+  pop.Connect();
+  EXPECT_EQ(pop.MessageCount, 4);
+  pop.KeepConnection = true;
+  pop.UpdateInfo();
+  ASSERT_EQ(pop.Info.Count(), 4);
+  std::vector<std::string> subjects;
+  for (int i = 0; i < pop.Info.Count(); ++i) {
+    subjects.push_back(mail::GetHeaderValue(pop.Info.Items(i).Headers, "Subject"));
+    EXPECT_EQ(pop.Info.Items(i).Size, static_cast<int>(messages[static_cast<size_t>(i)].size()));
+  }
+  EXPECT_EQ(subjects, (std::vector<std::string>{"subscribe", "hello", "unsubscribe", "news"}));
+  EXPECT_EQ(mail::GetHeaderValue(pop.Info.Items(2).Headers, "X-Long").size(), 255u);  // the header functions cut
+  pop.MarkForDelete(0);
+  pop.MarkForDelete(2);
+  pop.ApplyMarks();
+  EXPECT_FALSE(pop.Connected());
+  EXPECT_EQ(box.Messages(), (std::vector<std::string>{messages[1], messages[3]}));
+}
+
+}  // namespace

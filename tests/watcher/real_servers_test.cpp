@@ -1,0 +1,103 @@
+// A whole cycle of the program's own mail clients against real servers:
+// Dovecot holding the requests, aiosmtpd receiving the replies.
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+
+#include "support/mail_servers.h"
+#include "window_fixture.h"
+
+namespace watcher {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+std::string Mail(const std::string& from, const std::string& subject) {
+  return "From: " + from + "\r\nTo: lists@example.org\r\nSubject: " + subject +
+         "\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n\r\nplease\r\n";
+}
+
+// The header value and the body of a delivered message.
+std::string HeaderOf(const std::string& message, const std::string& name) {
+  size_t at = message.find("\r\n" + name + ": ");
+  if (message.rfind(name + ": ", 0) == 0) at = 0;
+  else if (at == std::string::npos) return "";
+  else at += 2;
+  size_t start = at + name.size() + 2;
+  return message.substr(start, message.find("\r\n", start) - start);
+}
+std::string BodyOf(const std::string& message) {
+  size_t at = message.find("\r\n\r\n");
+  return at == std::string::npos ? "" : message.substr(at + 4);
+}
+
+using RealServersTest = testing::WindowFixture;
+
+TEST_F(RealServersTest, AFullCycle) {
+  testsupport::Pop3Mailbox box;
+  testsupport::SmtpSink sink;
+  box.AddMessage(Mail("Ann Example <ann@x.org>", "join news"));
+  box.AddMessage(Mail("bob@x.org", "Leave News"));
+  box.AddMessage(Mail("\"Carl\" <carl@x.org>", "JOIN CHAT"));
+  box.AddMessage(Mail("dora@x.org", "Lunch on Friday?"));
+
+  BasicOptions("5");
+  SetOption("POP3 Server", box.address());
+  SetOption("POP3 Username", box.user());
+  SetOption("POP3 Password", box.password());
+  SetOption("POP3 Timeout", "10");
+  SetOption("SMTP Server", sink.address());
+  AddList("news", "Join News", "Leave News");
+  AddList("chat", "join chat", "leave chat");
+  testsupport::WriteFile(Members("news"), "bob@x.org\r\nzed@x.org\r\n");
+  CreateFormWith(nullptr, nullptr);
+
+  form->startbuttonClick();
+
+  EXPECT_TRUE(error_reports.empty()) << error_reports.front();
+  const std::string pop = " POP - Connecting to " + box.address();
+  const std::string smtp = " SMT - Connecting to " + sink.address();
+  EXPECT_EQ(LogTexts(), (Texts{
+                            " Started Sifting", pop,
+                            " ADD - carl@x.org added to list", smtp, " SMT - Sending Auto Replies",
+                            " SMT - Auto Replies Sent",
+                            " ADD - ann@x.org added to list", smtp, " SMT - Sending Auto Replies",
+                            " SMT - Auto Replies Sent",
+                            " DEL - bob@x.org Deleted from list", smtp, " SMT - Sending Auto Replies",
+                            " SMT - Auto Replies Sent",
+                            " POP - Deleting Subscription Mail", " POP - Deleting Subscription Mail",
+                            " POP - Deleting Subscription Mail",
+                            " SMT - SMTP Connection Closed", " POP - POP3 Connection Closed",
+                        }));
+  EXPECT_EQ(testsupport::ReadFile(Members("news")), "zed@x.org\r\nann@x.org\r\n");
+  EXPECT_EQ(testsupport::ReadFile(Members("chat")), "carl@x.org\r\n");
+  EXPECT_EQ(form->PanelText(0), "Added - 2");
+  EXPECT_EQ(form->PanelText(1), "Deleted - 1");
+
+  auto mails = sink.WaitForDeliveries(3);
+  ASSERT_EQ(mails.size(), 3u);
+  const struct {
+    const char* to;
+    const char* from;
+    const char* subject;
+    const char* body;
+  } replies[] = {
+      {"carl@x.org", "owner@chat.org", "Subscription - chat", "Welcome to chat"},
+      {"ann@x.org", "owner@news.org", "Subscription - news", "Welcome to news"},
+      {"bob@x.org", "owner@news.org", "Unsubscribe - news", "Goodbye from news"},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(mails[i].rcpt_to, (Texts{replies[i].to})) << i;
+    EXPECT_EQ(mails[i].mail_from, replies[i].from) << i;
+    EXPECT_EQ(HeaderOf(mails[i].message, "Subject"), replies[i].subject) << i;
+    EXPECT_NE(HeaderOf(mails[i].message, "From").find(replies[i].from), std::string::npos) << i;
+    EXPECT_NE(BodyOf(mails[i].message).find(replies[i].body), std::string::npos) << i;
+  }
+
+  auto left = box.Messages();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(left[0].find("Lunch on Friday?"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace watcher
