@@ -137,6 +137,12 @@ std::vector<SmtpCase> Cases() {
        [](mail::TmsMessage& m) { m.Recipients().AddAddress("b@x.org>\r\nRCPT TO:<evil@y.org", ""); }, false,
        Greeting() + Steps{Expect("QUIT", "221 bye")},
        "EMessageError: An address may not contain CR, LF or NUL characters", {}},
+      {"a command longer than 255 characters goes out whole",
+       [](mail::TmsMessage& m) { m.Recipients().AddAddress(std::string(240, 'r') + "@example.org", ""); }, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                          Expect("RCPT TO:<" + std::string(240, 'r') + "@example.org>", "250 ok")} +
+           kDataAndQuit,
+       "ok", {}},
       {"sender refused", ToB, false,
        Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "553 who?"), Expect("QUIT", "221 bye")},
        "EServerError: 553 who?", {}},
@@ -330,6 +336,18 @@ TEST_F(SmtpTest, TimeOutDuringSendEndsWithoutQuit) {
   EXPECT_FALSE(smtp.Connected());
   ASSERT_TRUE(server.WaitDone());
   EXPECT_EQ(server.received().back(), "RCPT TO:<b@x.org>");
+}
+
+TEST_F(SmtpTest, RefusedConnectionIsTheErrorSendReports) {
+  const uint16_t port = [] {
+    ScriptedServer gone({});
+    return gone.port();
+  }();  // listened a moment ago, nobody there now
+  ToB(message);
+  smtp.SetTimeOut(30);
+  smtp.Server = "127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(Outcome([&] { smtp.Send(); }), "ESocketError: [10061] Connection refused");
+  EXPECT_FALSE(smtp.Connected());
 }
 
 TEST_F(SmtpTest, ServerHangingUpMidDialogueIsReportedAsSuch) {
