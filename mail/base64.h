@@ -15,4 +15,10 @@ std::string Base64EncodeStr(std::string_view bytes);
 // one byte, three characters two bytes, one character nothing).
 std::string Base64DecodeStr(std::string_view text);
 
+// The same, appending to out: the form for loops over many lines, which then
+// reuse one buffer instead of making a text per line. On "Invalid Character"
+// out holds what was decoded before the bad group.
+void Base64EncodeAppend(std::string& out, std::string_view bytes);
+void Base64DecodeAppend(std::string& out, std::string_view text);
+
 }  // namespace mail

@@ -14,7 +14,7 @@ namespace {
 
 using platform::LowerCaseAscii;
 
-std::string TrimRight(const std::string& s) {
+std::string_view TrimRight(std::string_view s) {
   size_t e = s.size();
   while (e > 0 && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
   return s.substr(0, e);
@@ -35,7 +35,7 @@ TmsAttEncoding EncodingOf(const std::string& transfer_encoding, bool& uuencoded)
   return ae7Bit;
 }
 
-bool IsUUEndLine(const std::string& line) { return line == "`" || platform::UpperCaseAscii(line) == "END"; }
+bool IsUUEndLine(std::string_view line) { return line == "`" || platform::UpperCaseAscii(line) == "END"; }
 
 // Quoted-printable lines decoded; a part that ended at a boundary line gives
 // up the line break before it.
@@ -62,12 +62,15 @@ std::string JoinLines(const std::vector<std::string>& lines, bool drop_last_brea
 
 }  // namespace
 
-TmsCustomDecoder::TmsCustomDecoder(platform::TStream& stream) {
-  source_.CopyFrom(stream, 0);
-  source_.Rewind();
+TmsCustomDecoder::TmsCustomDecoder(platform::TStream& stream) : original_(stream) { source_.Attach(stream); }
+
+size_t TmsCustomDecoder::RemainingBytes() {
+  int64_t rest = original_.Size() - original_.Position();
+  return rest > 0 ? static_cast<size_t>(rest) : 0;
 }
 
 bool TmsCustomDecoder::Next(std::string& line) {
+  platform::ProcessMessages();
   source_.ReadLine(line);
   return !source_.EndReached();
 }
@@ -80,7 +83,7 @@ void TmsCustomDecoder::ReadHeaderBlock(TmsHeaders& headers) {
 
 TmsCustomDecoder::LineKind TmsCustomDecoder::Kind(const std::string& line, const std::string& boundary) const {
   if (line.size() < boundary.size() || line.compare(0, boundary.size(), boundary) != 0) return LineKind::Data;
-  std::string rest = TrimRight(line.substr(boundary.size()));
+  std::string_view rest = TrimRight(std::string_view(line).substr(boundary.size()));
   if (rest.empty()) return LineKind::Boundary;
   if (rest == "--") return LineKind::Closing;
   return LineKind::Data;
@@ -228,19 +231,22 @@ std::unique_ptr<TmsAttItem> TmsCustomDecoder::NewPart(const TmsHeaders& headers,
 TmsCustomDecoder::LineKind TmsCustomDecoder::ReadPartData(TmsAttItem& item, bool uuencoded) {
   std::vector<std::string> lines;
   std::string data, line;
+  // Base64 data is at most three quarters of what is left; reserving it
+  // spares the copies of a growing buffer (pages never written cost nothing).
+  if (item.Encoding() == aeBase64) data.reserve(RemainingBytes() / 4 * 3);
   LineKind end = LineKind::Data;
   while (Next(line)) {
     end = boundary_.empty() ? LineKind::Data : Kind(line, boundary_);
     if (end != LineKind::Data) break;
     switch (item.Encoding()) {
       case aeBase64: {
-        std::string text = TrimRight(line);
+        std::string_view text = TrimRight(line);
         if (text.empty()) break;
         if (uuencoded) {
           if (IsUUBeginLine(text) || IsUUEndLine(text)) break;
           data += UUDecodeLine(text);
         } else {
-          data += Base64DecodeStr(text);
+          Base64DecodeAppend(data, text);
         }
         break;
       }
@@ -251,8 +257,7 @@ TmsCustomDecoder::LineKind TmsCustomDecoder::ReadPartData(TmsAttItem& item, bool
   bool at_boundary = end != LineKind::Data;
   if (item.Encoding() == aeQuotedPrintable) data = DecodeQP(lines, at_boundary);
   if (item.Encoding() == ae7Bit) data = JoinLines(lines, at_boundary);
-  item.Data().WriteString(data);
-  item.Data().SetPosition(0);
+  item.Data().Assign(std::move(data));
   return end;
 }
 
@@ -303,8 +308,8 @@ void TmsCustomDecoder::ReadText() {
     std::string data;
     try {
       while (Next(line)) {
-        std::string text = TrimRight(line);
-        if (!text.empty()) data += Base64DecodeStr(text);
+        std::string_view text = TrimRight(line);
+        if (!text.empty()) Base64DecodeAppend(data, text);
       }
     } catch (const platform::Exception&) {
       throw EMessageParserError(kAttachmentDecodeError);
@@ -347,16 +352,17 @@ void TmsCustomDecoder::ReadSinglePart() {
     }
     std::string line, data;
     std::vector<std::string> lines;
+    if (encoding == aeBase64) data.reserve(RemainingBytes() / 4 * 3);
     while (Next(line)) {
       if (encoding == aeBase64) {
-        std::string text = TrimRight(line);
+        std::string_view text = TrimRight(line);
         if (text == ".") break;
         if (text.empty()) continue;
         if (uuencoded) {
           if (IsUUBeginLine(text) || IsUUEndLine(text)) continue;
           data += UUDecodeLine(text);
         } else {
-          data += Base64DecodeStr(text);
+          Base64DecodeAppend(data, text);
         }
       } else {
         lines.push_back(std::move(line));
@@ -364,8 +370,7 @@ void TmsCustomDecoder::ReadSinglePart() {
     }
     if (encoding == aeQuotedPrintable) data = DecodeQP(lines, false);
     if (encoding == ae7Bit) data = JoinLines(lines, false);
-    item->Data().WriteString(data);
-    item->Data().SetPosition(0);
+    item->Data().Assign(std::move(data));
     m.Attachments().Add(std::move(item));
   } catch (const EMessageParserError&) {
     throw;
@@ -395,11 +400,10 @@ void TmsCustomDecoder::ReadUUFiles(std::string line) {
       item->SetFileName(name.empty() ? "att." + std::to_string(m.Attachments().Count()) : name);
       std::string data;
       while (Next(line) && !IsUUEndLine(TrimRight(line))) {
-        std::string text = TrimRight(line);
+        std::string_view text = TrimRight(line);
         if (!text.empty()) data += UUDecodeLine(text);
       }
-      item->Data().WriteString(data);
-      item->Data().SetPosition(0);
+      item->Data().Assign(std::move(data));
       m.Attachments().Add(std::move(item));
     } catch (const platform::Exception&) {
       throw EMessageParserError(kAttachmentDecodeError);
@@ -422,7 +426,7 @@ void TmsCustomDecoder::Recover(const std::string& error) {
     item->SetFileName("original.eml");
     item->SetEncoding(ae7Bit);
     item->SetContentType("message/rfc822");
-    if (source_.Size() > 0) item->Data().WriteBuffer(source_.Memory(), source_.Size());
+    if (original_.Size() > 0) item->Data().CopyFrom(original_, 0);
     item->Data().SetPosition(0);
     m.Attachments().Add(std::move(item));
   } catch (...) {

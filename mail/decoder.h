@@ -55,6 +55,9 @@ class TmsCustomDecoder {
   LineKind ReadPartData(TmsAttItem& item, bool uuencoded);
   void LoadBodyText(const std::string& text, const std::string& content_type);
 
+  size_t RemainingBytes();
+
+  platform::TStream& original_;  // the caller's message text
   TLineStream source_;
   TmsHeaders part_headers_;
   TmsCustomMessage* message_ = nullptr;

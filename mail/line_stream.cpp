@@ -13,7 +13,7 @@ bool TLineStream::FillBlock() {
   for (;;) {
     size_t old = block.size();
     block.resize(old + want);
-    int64_t n = Read(block.data() + old, static_cast<int64_t>(want));
+    int64_t n = Source().Read(block.data() + old, static_cast<int64_t>(want));
     block.resize(old + static_cast<size_t>(n < 0 ? 0 : n));
     if (static_cast<size_t>(n < 0 ? 0 : n) < want) {
       last_block_ = true;
@@ -45,7 +45,7 @@ bool TLineStream::FillBlock() {
   }
   // The incomplete last line is read again with the next block.
   if (keep < block.size())
-    Seek(static_cast<int64_t>(keep) - static_cast<int64_t>(block.size()), platform::SeekOrigin::Current);
+    Source().Seek(static_cast<int64_t>(keep) - static_cast<int64_t>(block.size()), platform::SeekOrigin::Current);
 
   size_t start = 0;
   for (size_t i = 0; i < keep; ++i) {
@@ -83,7 +83,12 @@ void TLineStream::Rewind() {
   lines_.clear();
   end_reached_ = false;
   last_block_ = false;
-  SetPosition(0);
+  Source().SetPosition(0);
+}
+
+void TLineStream::Attach(platform::TStream& source) {
+  source_ = &source;
+  Rewind();
 }
 
 }  // namespace mail

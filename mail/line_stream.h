@@ -21,6 +21,10 @@ class TLineStream : public platform::TMemoryStream {
   void ReadLine(std::string& line);
   // Starts again at the first line.
   void Rewind();
+  // Reads the lines of source (from its start) instead of this stream's own
+  // bytes, so that a large message is not held twice. source stays the
+  // caller's and must outlive the reading.
+  void Attach(platform::TStream& source);
   bool EndReached() const { return end_reached_; }
 
   // Bytes read per block; a line longer than a block is read whole.
@@ -29,7 +33,9 @@ class TLineStream : public platform::TMemoryStream {
 
  private:
   bool FillBlock();
+  platform::TStream& Source() { return source_ ? *source_ : *this; }
 
+  platform::TStream* source_ = nullptr;
   std::vector<std::string> lines_;
   int index_ = -1;
   uint16_t block_size_ = 16384;

@@ -70,6 +70,11 @@ void TMemoryStream::SetSize(int64_t size) {
   if (pos_ > Size()) pos_ = Size();
 }
 
+void TMemoryStream::Assign(std::string&& bytes) {
+  data_ = std::move(bytes);
+  pos_ = 0;
+}
+
 void TMemoryStream::Clear() {
   data_.clear();
   pos_ = 0;

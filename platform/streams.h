@@ -48,13 +48,15 @@ class TMemoryStream : public TStream {
   const char* Memory() const { return data_.data(); }
   char* Memory() { return data_.data(); }
   // The whole content as a string (does not move the position).
-  std::string DataString() const { return std::string(data_.begin(), data_.end()); }
+  std::string DataString() const { return data_; }
+  // Takes bytes as the whole content without copying them; position 0.
+  void Assign(std::string&& bytes);
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
   void Reserve(int64_t bytes) { data_.reserve(static_cast<size_t>(bytes)); }
 
  private:
-  std::vector<char> data_;
+  std::string data_;
   int64_t pos_ = 0;
 };
 

@@ -23,7 +23,7 @@ void RegisterTransportMessages() {
         {57010, "Function %s not found"},
         {57011, "Winsock is not loaded"},
         {57012, "Winsock not found"},
-        {57013, "Server reply line is longer than 65536 bytes"},
+        {57013, "Server reply line is longer than the allowed maximum"},
         {57014, "Server answer is larger than the allowed maximum"},
         {57015, "A command may not contain CR, LF or NUL characters"},
         {57102, "MailMessage property must be assigned"},

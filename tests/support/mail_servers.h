@@ -23,6 +23,10 @@
 //   ... run the client ...
 //   box.Messages()   // what the mailbox holds now, in the order added
 //
+// Run as root, Dovecot keeps its own service users and the mailbox belongs to
+// uid 65534 (its login processes refuse root); run as another user, all of
+// it runs as that user.
+//
 // Both servers stop (by their process id) when the object is destroyed. A
 // server that cannot start throws std::runtime_error with its log, so the
 // test fails rather than skips.

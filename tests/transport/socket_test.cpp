@@ -94,11 +94,26 @@ TEST_F(SocketTest, OverlongReplyLineFailsAndCloses) {
         try {
           sock.ReadReply();
         } catch (const ESocketError& e) {
-          EXPECT_EQ(std::string(e.what()), "Server reply line is longer than 65536 bytes");
+          EXPECT_EQ(std::string(e.what()), "Server reply line is longer than the allowed maximum");
           throw;
         }
       },
       ESocketError);
+  EXPECT_FALSE(sock.Connected());
+}
+
+TEST_F(SocketTest, EndlessContinuationLinesFailAndClose) {
+  sock.MaxMultiLineSize = 10000;
+  std::string flood;
+  while (flood.size() < 50000) flood += "250-and there is more\r\n";
+  ScriptedServer server({SendRaw(flood), Silence()});
+  Connect(server);
+  try {
+    sock.ReadReply();
+    ADD_FAILURE() << "no error";
+  } catch (const ESocketError& e) {
+    EXPECT_EQ(std::string(e.what()), "Server answer is larger than the allowed maximum");
+  }
   EXPECT_FALSE(sock.Connected());
 }
 

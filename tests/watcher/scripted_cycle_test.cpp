@@ -11,6 +11,7 @@
 #include "platform/pump.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
+#include "support/mail_servers.h"
 #include "support/scripted_server.h"
 #include "window_fixture.h"
 
@@ -188,6 +189,52 @@ TEST_F(ScriptedCycle, ARefusedRecipientThenTheNextReplyGoesToItsOwnRequester) {
   EXPECT_EQ(testsupport::ReadFile(Members("news")), "ann@x.org\r\nbob@x.org\r\n");
   EXPECT_EQ(form->PanelText(0), "Added - 2");
   EXPECT_TRUE(error_reports.empty());
+}
+
+TEST_F(ScriptedCycle, ReplyFailuresThatEndTheWalk) {
+  // No server on this port: the client's error event logs the failure, and
+  // the cycle adds no ERR line of its own.
+  const std::string closed_port = "127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort());
+  // No sender address: the message check fails on the opened connection,
+  // which is then closed properly.
+  ScriptedServer no_sender_server({Send("220 mail ready"), Expect("HELO *", "250 hello"), Expect("QUIT", "221 bye")});
+  const struct {
+    const char* what;
+    std::string smtp;
+    std::string return_email;
+    Texts lines;
+  } cases[] = {
+      {"server not reached", closed_port, "owner@news.org",
+       {" SMT - Connecting to " + closed_port, " SMTP - [10061] Connection refused"}},
+      {"empty Return E-mail", no_sender_server.address(), "",
+       {" SMT - Connecting to " + no_sender_server.address(), " ERR - Unknown Error Received"}},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer pop_server(Join({PopLogin(1), PopInfo(1, "ann@x.org", "join"), PopInfo(1, "ann@x.org", "join"),
+                                    {Expect("DELE 1", "+OK"), Expect("QUIT", "+OK bye")}}));
+    Configure(pop_server, c.smtp);
+    AddList("news", "join", "leave");
+    {
+      settings::TRegistry reg;
+      reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\news", false);
+      reg.WriteString("Return E-mail", c.return_email);
+    }
+    CreateFormWith(nullptr, nullptr);
+    form->startbuttonClick();
+    EXPECT_TRUE(pop_server.WaitDone()) << c.what << ": " << pop_server.failures();
+    Texts expected{" Started Sifting", " POP - Connecting to " + pop_server.address(),
+                   " ADD - ann@x.org added to list"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    for (const char* tail : {" POP - Deleting Subscription Mail", " SMT - SMTP Connection Closed",
+                             " POP - POP3 Connection Closed"}) {
+      expected.push_back(tail);
+    }
+    EXPECT_EQ(LogTexts(), expected) << c.what;
+    EXPECT_TRUE(error_reports.empty()) << c.what;
+    form.reset();
+    std::filesystem::remove_all(ListFolder("news"));
+  }
+  EXPECT_TRUE(no_sender_server.WaitDone()) << no_sender_server.failures();
 }
 
 TEST_F(ScriptedCycle, StopWhileTheMailboxIsRead) {
