@@ -108,6 +108,13 @@ void TOptionsForm::FormCreate() {
   } catch (const std::exception& e) {
     problems.push_back(e.what());
   }
+  // Save writes "Grouped" from this box, so it must show the stored flag:
+  // left unchecked, every save would silently turn grouped sending off.
+  try {
+    if (reg.ValueExists("Grouped")) CheckBox8->setChecked(reg.ReadBool("Grouped"));
+  } catch (const std::exception& e) {
+    problems.push_back(e.what());
+  }
   FillListNames();
 
   if (!problems.empty()) {

@@ -84,6 +84,7 @@ TEST_F(OptionsFormTest, SaveWithoutListNameWritesOnlyTheOptions) {
   d->Edit9->setText("lists@example.org");
   d->SpinEdit1->setValue(45);
   d->CheckBox5->setChecked(true);
+  d->CheckBox8->setChecked(true);
   d->button2->trigger();
   settings::TRegistry reg;
   reg.OpenKey("\\Software\\Penwright\\Mailing Lists", false);
@@ -98,6 +99,11 @@ TEST_F(OptionsFormTest, SaveWithoutListNameWritesOnlyTheOptions) {
   EXPECT_EQ(again->Edit9->text(), "lists@example.org");
   EXPECT_EQ(again->SpinEdit1->value(), 45);
   EXPECT_TRUE(again->CheckBox5->isChecked());
+  // Grouped sending stays on through a later save of the dialog.
+  EXPECT_TRUE(again->CheckBox8->isChecked());
+  again->button2->trigger();
+  reg.OpenKey("\\Software\\Penwright\\Options", false);
+  EXPECT_TRUE(reg.ReadBool("Grouped"));
 }
 
 TEST_F(OptionsFormTest, TypingAnExistingNameInOtherCaseLoadsThatList) {
