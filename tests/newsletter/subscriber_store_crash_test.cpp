@@ -60,6 +60,8 @@ TEST(SubscriberStoreCrash, KilledRewriteLeavesTheOldOrTheNewList) {
   EXPECT_GT(saw_new, 0);
   // Leftovers are hidden temporary files only, never a second list file.
   for (const auto& name : FolderNames(dir.path())) {
-    if (name != "members.usr") EXPECT_EQ(name.rfind(".members.usr.", 0), 0u) << name;
+    if (name != "members.usr") {
+      EXPECT_EQ(name.rfind(".members.usr.", 0), 0u) << name;
+    }
   }
 }
