@@ -365,7 +365,7 @@ void TagSocket::SendLine(const std::string& text) {
   ThrowIfEnded();
 }
 
-void TagSocket::SendStream(platform::TStream& stream) {
+void TagSocket::SendStream(platform::TStream& stream, const std::string& trailer) {
   if (!Connected()) RaiseSocketError(kErrNotConnected);
   stream.SetPosition(0);
   const int64_t size = stream.Size();
@@ -376,13 +376,17 @@ void TagSocket::SendStream(platform::TStream& stream) {
     std::string chunk(buffer, static_cast<size_t>(std::max<int64_t>(got, 0)));
     TransformChunk(chunk, first);
     first = false;
+    const int64_t position = stream.Position();
+    // A stream that ends on a chunk boundary has its last chunk now, not
+    // after one more empty read.
+    const bool last = got < kChunkSize || position >= size;
+    if (last) chunk += trailer;
     counter_.Start();
     SendAll(chunk, true);
     counter_.Stop();
     if (canceled_ || counter_.Expired()) break;
-    const int64_t position = stream.Position();
     if (OnProgress) OnProgress(this, RoundedPercent(position, size), static_cast<int>(position));
-    if (got < kChunkSize) break;
+    if (last) break;
   }
   ThrowIfEnded();
   if (OnProgress) OnProgress(this, 0, 0);
