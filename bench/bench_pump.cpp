@@ -2,12 +2,16 @@
 // installed exactly as the programs do it, the send run starts from inside
 // the event loop (as a menu command would), and a 1 ms timer notes the
 // longest time between two of its ticks, that is, the longest time in which
-// no window event could have been handled.
+// no window event could have been handled. The same gap is also measured in
+// the process's own CPU time: on a loaded machine a wall gap can be the
+// scheduler's doing, while a CPU gap is work done without pumping.
 //
 //   bench_pump --server 127.0.0.1:PORT --mode single|grouped [--subscribers N]
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -36,8 +40,14 @@ int main(int argc, char** argv) {
   run.grouped = mode == "grouped";
 
   using Clock = std::chrono::steady_clock;
+  auto cpu_ms = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  };
   bool running = false;
   Clock::time_point last;
+  double last_cpu = 0, largest_cpu_ms = 0;
   double largest_ms = 0;
   long ticks = 0;
   QTimer tick;
@@ -45,11 +55,14 @@ int main(int argc, char** argv) {
   tick.setInterval(1);
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const auto now = Clock::now();
+    const double cpu = cpu_ms();
     if (running) {
       largest_ms = std::max(largest_ms, std::chrono::duration<double, std::milli>(now - last).count());
+      largest_cpu_ms = std::max(largest_cpu_ms, cpu - last_cpu);
       ++ticks;
     }
     last = now;
+    last_cpu = cpu;
   });
   tick.start();
 
@@ -57,12 +70,14 @@ int main(int argc, char** argv) {
   QTimer::singleShot(20, [&] {
     running = true;
     last = Clock::now();
+    last_cpu = cpu_ms();
     try {
       const bench::NewsletterResult r = bench::SendNewsletter(run);
       // The gap from the last tick to the end of the run counts too.
       largest_ms = std::max(largest_ms, std::chrono::duration<double, std::milli>(Clock::now() - last).count());
-      std::printf("{\"largest_gap_ms\": %.2f, \"ticks\": %ld, \"run\": %s}\n", largest_ms, ticks,
-                  bench::ToJson(r).c_str());
+      largest_cpu_ms = std::max(largest_cpu_ms, cpu_ms() - last_cpu);
+      std::printf("{\"largest_gap_ms\": %.2f, \"largest_cpu_gap_ms\": %.2f, \"ticks\": %ld, \"run\": %s}\n",
+                  largest_ms, largest_cpu_ms, ticks, bench::ToJson(r).c_str());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "send failed: %s\n", e.what());
       rc = 1;
