@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "mail/byte_words.h"
 #include "platform/exceptions.h"
 #include "platform/pump.h"
 #include "platform/streams.h"
@@ -42,26 +43,16 @@ constexpr std::array<signed char, 256> HexTable() {
 }
 constexpr std::array<signed char, 256> kHexValue = HexTable();
 
-// Eight bytes at a time: the common case is a run of plain text, which is
-// checked and copied a word at a time instead of byte by byte.
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
+using words::AnyByteBelow;
+using words::AnyLineBreak;
+using words::AnyZeroByte;
+using words::kHighBits;
+using words::kOnes;
+using words::Load8;
 
-inline uint64_t Load8(const char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-// Nonzero when some byte of v is zero.
-inline uint64_t AnyZeroByte(uint64_t v) { return (v - kOnes) & ~v & kHighBits; }
-// Nonzero when some byte of v is below n (n at most 128).
-inline uint64_t AnyByteBelow(uint64_t v, unsigned n) { return (v - kOnes * n) & ~v & kHighBits; }
 // Nonzero when some byte of v needs an escape.
 inline uint64_t AnyToEscape(uint64_t v) {
   return AnyByteBelow(v, 32) | (v & kHighBits) | AnyZeroByte(v ^ (kOnes * '='));
-}
-inline uint64_t AnyLineBreak(uint64_t v) {
-  return AnyZeroByte(v ^ (kOnes * '\r')) | AnyZeroByte(v ^ (kOnes * '\n'));
 }
 
 // One piece of a paragraph escaped into out (whose buffer is reused from
