@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;

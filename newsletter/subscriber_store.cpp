@@ -21,12 +21,13 @@ std::string BackupPath(const std::string& data_folder, const std::string& list) 
 Entries EntryLines(const std::string& bytes) { return platform::TStringList::SplitLines(bytes); }
 
 Entries NormaliseEntries(const Entries& lines) {
-  platform::TStringList list;
-  list.SetCaseSensitive(false);
-  list.SetSorted(true);
-  list.SetDuplicates(platform::Duplicates::Ignore);
-  for (const std::string& line : lines) list.Add(line);
-  return list.Items();
+  // A stable sort keeps equal entries in the order read, so dropping all but
+  // the first of each run keeps the one read first. (Inserting one by one
+  // into a sorted list costs quadratic time on big lists.)
+  Entries entries = SortEntries(lines);
+  auto same = [](const std::string& a, const std::string& b) { return platform::CompareTextLocale(a, b) == 0; };
+  entries.erase(std::unique(entries.begin(), entries.end(), same), entries.end());
+  return entries;
 }
 
 Entries SortEntries(Entries entries) {

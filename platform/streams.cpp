@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -102,7 +103,8 @@ namespace {
 }
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
+// Names match without regard to case, like every path of the data folder.
+TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(NativePath(path)) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
@@ -110,9 +112,9 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
     case FileMode::OpenWrite: flags |= O_WRONLY; break;
     case FileMode::OpenReadWrite: flags |= O_RDWR; break;
   }
-  fd_ = ::open(path.c_str(), flags, 0666);
+  fd_ = ::open(path_.c_str(), flags, 0666);
   if (fd_ < 0)
-    FileError(mode == FileMode::Create ? "Cannot create file" : "Cannot open file", path);
+    FileError(mode == FileMode::Create ? "Cannot create file" : "Cannot open file", path_);
 }
 
 TFileStream::~TFileStream() {

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <algorithm>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -90,24 +91,36 @@ void TOptionsForm::FormCreate() {
   Edit6->setText(Q(reg.ReadString("SMTP Server")));
   Edit10->setText(Q(reg.ReadString("Interval")));
 
-  // A stored time-out that is no number is reported, but must not keep the
-  // lists and the tray flag from loading.
-  std::string bad_timeout;
+  // A stored value that cannot be used is reported, but must not keep the
+  // values after it (the lists above all) from loading.
+  std::vector<std::string> problems;
   if (reg.ValueExists("POP3 Timeout")) {
     const std::string text = reg.ReadString("POP3 Timeout");
     try {
       SpinEdit1->setValue(platform::StrToInt(text));
     } catch (const platform::EConvertError&) {
-      bad_timeout = text;
+      problems.push_back("The stored POP3 time-out '" + text + "' is not a whole number; the dialog shows " +
+                         std::to_string(SpinEdit1->value()) + " instead.");
     }
   }
-  if (reg.ValueExists("SysTray")) CheckBox5->setChecked(reg.ReadBool("SysTray"));
+  try {
+    if (reg.ValueExists("SysTray")) CheckBox5->setChecked(reg.ReadBool("SysTray"));
+  } catch (const std::exception& e) {
+    problems.push_back(e.what());
+  }
+  // Save writes "Grouped" from this box, so it must show the stored flag:
+  // left unchecked, every save would silently turn grouped sending off.
+  try {
+    if (reg.ValueExists("Grouped")) CheckBox8->setChecked(reg.ReadBool("Grouped"));
+  } catch (const std::exception& e) {
+    problems.push_back(e.what());
+  }
   FillListNames();
 
-  if (!bad_timeout.empty()) {
-    throw platform::EConvertError("The stored POP3 time-out '" + bad_timeout +
-                                  "' is not a whole number; the dialog shows " +
-                                  std::to_string(SpinEdit1->value()) + " instead.");
+  if (!problems.empty()) {
+    std::string text;
+    for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+    throw platform::Exception(text);
   }
 }
 

@@ -84,6 +84,7 @@ TEST_F(OptionsFormTest, SaveWithoutListNameWritesOnlyTheOptions) {
   d->Edit9->setText("lists@example.org");
   d->SpinEdit1->setValue(45);
   d->CheckBox5->setChecked(true);
+  d->CheckBox8->setChecked(true);
   d->button2->trigger();
   settings::TRegistry reg;
   reg.OpenKey("\\Software\\Penwright\\Mailing Lists", false);
@@ -98,6 +99,11 @@ TEST_F(OptionsFormTest, SaveWithoutListNameWritesOnlyTheOptions) {
   EXPECT_EQ(again->Edit9->text(), "lists@example.org");
   EXPECT_EQ(again->SpinEdit1->value(), 45);
   EXPECT_TRUE(again->CheckBox5->isChecked());
+  // Grouped sending stays on through a later save of the dialog.
+  EXPECT_TRUE(again->CheckBox8->isChecked());
+  again->button2->trigger();
+  reg.OpenKey("\\Software\\Penwright\\Options", false);
+  EXPECT_TRUE(reg.ReadBool("Grouped"));
 }
 
 TEST_F(OptionsFormTest, TypingAnExistingNameInOtherCaseLoadsThatList) {
@@ -178,19 +184,22 @@ TEST_F(OptionsFormTest, HeaderButtonFollowsItsBoxAndOpensTheHeaderInTheEditor) {
   EXPECT_TRUE(testsupport::Exists(ListFile("News", "header.txt")));
 }
 
-TEST_F(OptionsFormTest, BadStoredTimeoutIsReportedAndTheRestStillLoads) {
-  SetOption("POP3 Timeout", "soon");
+TEST_F(OptionsFormTest, UnusableStoredOptionIsReportedAndTheRestStillLoads) {
+  MakeList("News");
   {
     settings::TRegistry reg;
     reg.OpenKey("\\Software\\Penwright\\Options", true);
-    reg.WriteBool("Systray", true);
+    reg.WriteString("POP3 Timeout", "soon");
+    reg.WriteString("Systray", "yes");  // a flag stored as text
+    reg.WriteString("Interval", "5");
   }
-  MakeList("News");
   auto d = NewDialog();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].contains("soon"));
+  EXPECT_TRUE(messages[0].contains("soon")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("Systray", Qt::CaseInsensitive)) << messages[0].toStdString();
   EXPECT_EQ(d->SpinEdit1->value(), 60);
-  EXPECT_TRUE(d->CheckBox5->isChecked());
+  EXPECT_FALSE(d->CheckBox5->isChecked());
+  EXPECT_EQ(d->Edit10->text(), "5");
   EXPECT_EQ(d->ComboBox1->count(), 1);
 }
 

@@ -24,6 +24,7 @@ TEST_F(StartupTest, FirstStartHasNoListAndCreatesTheKeys) {
   settings::TRegistry reg;
   EXPECT_TRUE(reg.KeyExists("\\Software\\Penwright\\Options"));
   EXPECT_TRUE(reg.KeyExists("\\Software\\Penwright\\Mailing Lists"));
+  EXPECT_EQ(form->ListBox1->viewport()->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(messages.empty());
 }
 

@@ -246,3 +246,29 @@ TEST_F(SubscriberDialogsTest, WriteFailureIsReportedAndTheEntryStaysOnScreen) {
 
 }  // namespace
 }  // namespace newsletter_test
+
+namespace newsletter_test {
+namespace {
+
+TEST_F(SubscriberDialogsTest, UnreadableSubscriberFileIsReportedAndNeverReplaced) {
+  MakeList("News");
+  // A file that exists but cannot be read, even by root: reading the start
+  // of a process's memory fails.
+  std::filesystem::create_symlink("/proc/self/mem", Members());
+  SetOption("Default List", "News");
+  auto form = NewWindow();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains("members.usr")) << messages[0].toStdString();
+  EXPECT_EQ(form->windowTitle(), "Penwright - News");
+  EXPECT_TRUE(form->Subscribers().empty());
+
+  // An add would write just the new entry over the list it could not read.
+  AnswerAdd("amy@example.org");
+  form->AddSubscriber1->trigger();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[1].contains("could not be read")) << messages[1].toStdString();
+  EXPECT_TRUE(std::filesystem::is_symlink(Members()));
+}
+
+}  // namespace
+}  // namespace newsletter_test

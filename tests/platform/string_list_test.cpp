@@ -42,7 +42,7 @@ TEST(StringList, WritesEveryLineWithCrLf) {
   l.SaveToFile(dir / "f.txt");
   EXPECT_EQ(testsupport::ReadFile(dir / "f.txt"), "a\r\n\r\nb\r\n");
   TStringList back;
-  back.LoadFromFile(dir / "f.txt");
+  back.LoadFromFile(dir / "F.TXT");  // names match without regard to case
   EXPECT_EQ(back.Items(), l.Items());
 }
 
