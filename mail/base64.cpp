@@ -1,7 +1,9 @@
 #include "mail/base64.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/exceptions.h"
 #include "platform/pump.h"
@@ -74,13 +76,22 @@ void Base64EncodeAppend(std::string& out, std::string_view bytes) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto& pairs = Pairs().pairs;
   size_t i = 0;
+  // Two groups per step, each written as one 32-bit store (the pairs are in
+  // memory order for a little-endian machine).
+  static_assert(std::endian::native == std::endian::little);
+  for (; i + 6 <= bytes.size(); i += 6) {
+    unsigned v = static_cast<unsigned>(in[i]) << 16 | static_cast<unsigned>(in[i + 1]) << 8 | in[i + 2];
+    unsigned w = static_cast<unsigned>(in[i + 3]) << 16 | static_cast<unsigned>(in[i + 4]) << 8 | in[i + 5];
+    const uint32_t x = static_cast<uint32_t>(pairs[v >> 12]) | static_cast<uint32_t>(pairs[v & 4095]) << 16;
+    const uint32_t y = static_cast<uint32_t>(pairs[w >> 12]) | static_cast<uint32_t>(pairs[w & 4095]) << 16;
+    std::memcpy(o, &x, 4);
+    std::memcpy(o + 4, &y, 4);
+    o += 8;
+  }
   for (; i + 3 <= bytes.size(); i += 3) {
     unsigned v = static_cast<unsigned>(in[i]) << 16 | static_cast<unsigned>(in[i + 1]) << 8 | in[i + 2];
-    uint16_t a = pairs[v >> 12], b = pairs[v & 4095];
-    o[0] = static_cast<char>(a & 255);
-    o[1] = static_cast<char>(a >> 8);
-    o[2] = static_cast<char>(b & 255);
-    o[3] = static_cast<char>(b >> 8);
+    const uint32_t x = static_cast<uint32_t>(pairs[v >> 12]) | static_cast<uint32_t>(pairs[v & 4095]) << 16;
+    std::memcpy(o, &x, 4);
     o += 4;
   }
   size_t rest = bytes.size() - i;

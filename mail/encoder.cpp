@@ -155,7 +155,10 @@ TmsCustomEncoder::TmsCustomEncoder(TmsCustomMessage& message) : message_(message
   const auto& body = message.Body();
   for (int i = 0; i < body.Count(); ++i) {
     const std::string& line = body[i];
-    if (line.size() > 255 || line.find_first_of("\r\n") != std::string::npos) long_lines_ = true;
+    // find_first_of with a set searches the set for every byte: two plain
+    // searches cost a fraction of that on a long body.
+    if (line.size() > 255 || line.find('\r') != std::string::npos || line.find('\n') != std::string::npos)
+      long_lines_ = true;
     if (HasEightBitBytes(line)) eight_bit_ = true;
   }
 }

@@ -1,5 +1,7 @@
 #include "mail/line_stream.h"
 
+#include "mail/byte_words.h"
+
 namespace mail {
 
 const std::string TLineStream::kEndMarker = "\xFF\xFF\xFF\xFF";
@@ -48,7 +50,11 @@ bool TLineStream::FillBlock() {
     Source().Seek(static_cast<int64_t>(keep) - static_cast<int64_t>(block.size()), platform::SeekOrigin::Current);
 
   size_t start = 0;
+  const char* const bytes = block.data();
   for (size_t i = 0; i < keep; ++i) {
+    // Most of a line has no line break: skip it a word at a time.
+    while (i + 8 <= keep && !words::AnyLineBreak(words::Load8(bytes + i))) i += 8;
+    if (i >= keep) break;
     char c = block[i];
     if (c != '\r' && c != '\n') continue;
     lines_.emplace_back(block, start, i - start);

@@ -1,5 +1,9 @@
 #include "mail/quoted_printable.h"
 
+#include <array>
+#include <cstring>
+
+#include "mail/byte_words.h"
 #include "platform/exceptions.h"
 #include "platform/pump.h"
 #include "platform/streams.h"
@@ -11,37 +15,88 @@ namespace {
 
 constexpr size_t kPieceSize = 65;
 const char kHex[] = "0123456789ABCDEF";
+// Decoded text goes to the stream in blocks of about this size: one write per
+// paragraph costs more than the decoding itself.
+constexpr size_t kFlushSize = 64 * 1024;
 
 [[noreturn]] void TooLarge() { throw platform::Exception("Paragraph is too large"); }
 
-void AppendEscaped(std::string& out, unsigned char c) {
-  out += '=';
-  out += kHex[c >> 4];
-  out += kHex[c & 15];
+// Bytes that always go out as =XX: controls, '=' and 8-bit bytes.
+constexpr std::array<bool, 256> EscapeTable() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = c < 32 || c == '=' || c >= 128;
+  return t;
+}
+constexpr std::array<bool, 256> kEscape = EscapeTable();
+
+// Value of a hex digit (either case), -1 for anything else.
+constexpr std::array<signed char, 256> HexTable() {
+  std::array<signed char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    signed char v = -1;
+    if (c >= '0' && c <= '9') v = static_cast<signed char>(c - '0');
+    if (c >= 'A' && c <= 'F') v = static_cast<signed char>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') v = static_cast<signed char>(c - 'a' + 10);
+    t[static_cast<size_t>(c)] = v;
+  }
+  return t;
+}
+constexpr std::array<signed char, 256> kHexValue = HexTable();
+
+using words::AnyByteBelow;
+using words::AnyLineBreak;
+using words::AnyZeroByte;
+using words::kHighBits;
+using words::kOnes;
+using words::Load8;
+
+// Nonzero when some byte of v needs an escape.
+inline uint64_t AnyToEscape(uint64_t v) {
+  return AnyByteBelow(v, 32) | (v & kHighBits) | AnyZeroByte(v ^ (kOnes * '='));
 }
 
-std::string EscapePiece(std::string_view piece, bool soft_break) {
-  std::string out;
-  out.reserve(piece.size() + 8);
-  for (size_t i = 0; i < piece.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(piece[i]);
+// One piece of a paragraph escaped into out (whose buffer is reused from
+// piece to piece, so a line costs one allocation: the list's own copy).
+void EscapePiece(std::string& out, std::string_view piece, bool soft_break) {
+  // A piece is at most kPieceSize bytes: three out for each, and the '='.
+  char buf[kPieceSize * 3 + 8];
+  char* w = buf;
+  const char* p = piece.data();
+  const size_t n = piece.size();
+  size_t i = 0;
+  while (i < n) {
+    // Words never take the last byte, which has a rule of its own.
+    if (i + 8 < n) {
+      const uint64_t v = Load8(p + i);
+      if (!AnyToEscape(v)) {
+        std::memcpy(w, &v, 8);
+        w += 8;
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(p[i]);
     // A space at the very end of a line is escaped: mail transports and
     // decoders strip trailing blanks, which would lose it.
-    bool line_end_space = c == ' ' && !soft_break && i + 1 == piece.size();
-    if (c < 32 || c == '=' || c >= 128 || line_end_space)
-      AppendEscaped(out, c);
-    else
-      out += static_cast<char>(c);
+    if (kEscape[c] || (c == ' ' && !soft_break && i + 1 == n)) {
+      *w++ = '=';
+      *w++ = kHex[c >> 4];
+      *w++ = kHex[c & 15];
+    } else {
+      *w++ = static_cast<char>(c);
+    }
+    ++i;
   }
-  if (soft_break) out += '=';
-  return out;
+  if (soft_break) *w++ = '=';
+  out.assign(buf, static_cast<size_t>(w - buf));
 }
 
-void EncodeParagraph(std::string_view para, platform::TStringList& lines) {
+void EncodeParagraph(std::string_view para, platform::TStringList& lines, std::string& scratch) {
   size_t start = 0;
   for (;;) {
     if (para.size() - start <= kPieceSize) {
-      lines.Add(EscapePiece(para.substr(start), false));
+      EscapePiece(scratch, para.substr(start), false);
+      lines.Add(scratch);
       return;
     }
     // Break before the last space at or just after the 65-byte window; a
@@ -53,16 +108,10 @@ void EncodeParagraph(std::string_view para, platform::TStringList& lines) {
         break;
       }
     }
-    lines.Add(EscapePiece(para.substr(start, end - start), true));
+    EscapePiece(scratch, para.substr(start, end - start), true);
+    lines.Add(scratch);
     start = end;
   }
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -70,6 +119,8 @@ int HexValue(char c) {
 void TQuotedPrintable::Encode() {
   std::string data;
   stream_.SetPosition(0);
+  const int64_t size = stream_.Size();
+  if (size > 0) data.reserve(static_cast<size_t>(size));
   char buffer[16384];
   for (;;) {
     platform::ProcessMessages();
@@ -78,68 +129,126 @@ void TQuotedPrintable::Encode() {
     data.append(buffer, static_cast<size_t>(n));
   }
 
-  std::string para;
-  size_t i = 0, n = data.size();
+  std::string scratch;
+  const char* const text = data.data();
+  const size_t n = data.size();
+  size_t i = 0;
   while (i < n) {
-    para.clear();
-    while (i < n) {
-      char c = data[i++];
-      if (i == n) {  // the last byte of the stream is always data
-        para += c;
-        break;
-      }
-      if (c == '\r' || c == '\n') {
-        if (c == '\r' && data[i] == '\n') ++i;
-        break;
-      }
-      para += c;
-      if (para.size() > kParagraphLimit) TooLarge();
+    // The paragraph runs to the next CR or LF; the last byte of the stream
+    // is always data, even when it is one of them.
+    size_t end = i;
+    while (end + 9 <= n && !AnyLineBreak(Load8(text + end))) end += 8;
+    while (end + 1 < n && text[end] != '\r' && text[end] != '\n') ++end;
+    size_t next;
+    if (end + 1 >= n) {
+      end = n;
+      next = n;
+    } else {
+      next = end + 1;
+      if (text[end] == '\r' && text[next] == '\n') ++next;
     }
-    if (para.size() > kParagraphLimit) TooLarge();
-    EncodeParagraph(para, lines_);
+    if (end - i > kParagraphLimit) TooLarge();
+    EncodeParagraph(std::string_view(text + i, end - i), lines_, scratch);
+    i = next;
     platform::ProcessMessages();
   }
   if (n == 0) lines_.Add("");
 }
 
-std::string QPDecodeLine(std::string_view line, bool& soft_break) {
-  // A soft break may be followed by blanks that a transport added.
-  size_t end = line.size();
-  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-  soft_break = end > 0 && line[end - 1] == '=';
-  if (soft_break) line = line.substr(0, end - 1);
+namespace {
 
-  std::string out;
-  out.reserve(line.size());
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '=' && i + 2 < line.size()) {
-      int hi = HexValue(line[i + 1]);
-      int lo = HexValue(line[i + 2]);
+// Decodes line (without its soft break, which the caller took off) to w,
+// which has room for line.size() + 8 bytes; returns the end of what it wrote.
+char* DecodeInto(char* w, std::string_view line) {
+  const char* p = line.data();
+  const char* const stop = p + line.size();
+  while (p < stop) {
+    if (stop - p >= 8) {
+      // Plain text a word at a time, up to the next '='.
+      const uint64_t v = Load8(p);
+      std::memcpy(w, &v, 8);
+      const uint64_t eq = AnyZeroByte(v ^ (kOnes * '='));
+      if (!eq) {
+        w += 8;
+        p += 8;
+        continue;
+      }
+      const int skip = __builtin_ctzll(eq) / 8;  // the lowest hit is exact
+      w += skip;
+      p += skip;
+    } else if (*p != '=') {
+      *w++ = *p++;
+      continue;
+    }
+    // p is at '='.
+    if (stop - p > 2) {
+      const int hi = kHexValue[static_cast<unsigned char>(p[1])];
+      const int lo = kHexValue[static_cast<unsigned char>(p[2])];
       if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
+        *w++ = static_cast<char>(hi * 16 + lo);
+        p += 3;
         continue;
       }
     }
-    out += line[i];
+    *w++ = '=';  // not an escape: stays as written
+    ++p;
   }
+  return w;
+}
+
+// Takes a soft break (and the blanks a transport may add after it) off line.
+bool CutSoftBreak(std::string_view& line) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  const bool soft_break = end > 0 && line[end - 1] == '=';
+  if (soft_break) line = line.substr(0, end - 1);
+  return soft_break;
+}
+
+}  // namespace
+
+bool QPDecodeAppend(std::string& out, std::string_view line) {
+  const bool soft_break = CutSoftBreak(line);
+  const size_t start = out.size();
+  out.resize(start + line.size() + 8);
+  char* end = DecodeInto(out.data() + start, line);
+  out.resize(static_cast<size_t>(end - out.data()));
+  return soft_break;
+}
+
+std::string QPDecodeLine(std::string_view line, bool& soft_break) {
+  std::string out;
+  soft_break = QPDecodeAppend(out, line);
   return out;
 }
 
 void TQuotedPrintable::Decode() {
-  std::string para;
-  for (int k = 0; k < lines_.Count(); ++k) {
-    bool soft = false;
-    std::string decoded = QPDecodeLine(lines_[k], soft);
-    if (para.size() + decoded.size() + 1 > kParagraphLimit) TooLarge();
-    para += decoded;
+  // Whole paragraphs collect in buf and go to the stream in blocks; buf is
+  // sized ahead (used counts what it holds) so that a line is decoded
+  // straight into it. The paragraph in hand starts at para_start.
+  std::string buf(kFlushSize + 4096, '\0');
+  size_t used = 0, para_start = 0;
+  for (const std::string& text : lines_.Items()) {
+    std::string_view line(text);
+    const bool soft = CutSoftBreak(line);
+    if (buf.size() < used + line.size() + 10) buf.resize(used + line.size() + 10 + kFlushSize);
+    used = static_cast<size_t>(DecodeInto(buf.data() + used, line) - buf.data());
+    if (used - para_start + 1 > kParagraphLimit) {
+      // What was complete before the oversized paragraph is kept.
+      stream_.WriteBuffer(buf.data(), static_cast<int64_t>(para_start));
+      TooLarge();
+    }
     if (soft) continue;
-    para += "\r\n";
-    stream_.WriteString(para);
-    para.clear();
+    buf[used++] = '\r';
+    buf[used++] = '\n';
+    para_start = used;
+    if (used >= kFlushSize) {
+      stream_.WriteBuffer(buf.data(), static_cast<int64_t>(used));
+      used = para_start = 0;
+    }
     platform::ProcessMessages();
   }
-  if (!para.empty()) stream_.WriteString(para);
+  stream_.WriteBuffer(buf.data(), static_cast<int64_t>(used));
 }
 
 std::string QPDecodeStr(std::string_view text) {

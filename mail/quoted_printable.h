@@ -46,4 +46,8 @@ std::string QPDecodeStr(std::string_view text);
 // soft break, which is not part of the result.
 std::string QPDecodeLine(std::string_view line, bool& soft_break);
 
+// The same, appending to out (the form for loops over many lines, which then
+// reuse one buffer); answers whether the line ended in a soft break.
+bool QPDecodeAppend(std::string& out, std::string_view line);
+
 }  // namespace mail

@@ -53,25 +53,31 @@ void TmsSMTP::TransformChunk(std::string& chunk, bool first) {
     at_line_start_ = true;
     after_cr_ = false;
   }
-  std::string out;
-  out.reserve(chunk.size() + chunk.size() / 32 + 4);
+  // At most two bytes out for each in (a lone CR or LF, or a leading dot).
+  std::string out(chunk.size() * 2, '\0');
+  char* w = out.data();
   for (const char c : chunk) {
     if (c == '\n') {
       // The LF of a CR LF went out with its CR already.
-      if (!after_cr_) out += "\r\n";
+      if (!after_cr_) {
+        *w++ = '\r';
+        *w++ = '\n';
+      }
       after_cr_ = false;
       at_line_start_ = true;
     } else if (c == '\r') {
-      out += "\r\n";
+      *w++ = '\r';
+      *w++ = '\n';
       after_cr_ = true;
       at_line_start_ = true;
     } else {
-      if (at_line_start_ && c == '.') out += '.';
-      out += c;
+      if (at_line_start_ && c == '.') *w++ = '.';
+      *w++ = c;
       after_cr_ = false;
       at_line_start_ = false;
     }
   }
+  out.resize(static_cast<size_t>(w - out.data()));
   chunk.swap(out);
 }
 
@@ -102,9 +108,10 @@ void TmsSMTP::SendMessage() {
   }
   if (!Command("DATA", 3)) throw EServerError(LastReply);
 
-  SendStream(*spool);
-  SendLine("");
-  if (!Command(".", 2)) throw EServerError(LastReply);
+  // The end of data goes out with the last of the text, in one write: a
+  // separate small write would wait on the server's acknowledgement.
+  SendStream(*spool, "\r\n.\r\n");
+  if (ReplyClass(ReadReply()) != 2) throw EServerError(LastReply);
   spool.reset();
   if (OnMailSent) OnMailSent(this);
 }

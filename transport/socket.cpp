@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/pump.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int kPollSliceMs = 10;
 constexpr size_t kReceiveBlock = 16384;
 constexpr int64_t kChunkSize = 2047;
+constexpr size_t kChunksPerWrite = 16;
 // Bytes of a multi-line answer that count as progress for its time limit.
 constexpr int64_t kProgressBlock = 1024;
 
@@ -376,24 +378,39 @@ void TagSocket::SendLine(const std::string& text) {
   ThrowIfEnded();
 }
 
-void TagSocket::SendStream(platform::TStream& stream) {
+void TagSocket::SendStream(platform::TStream& stream, const std::string& trailer) {
   if (!Connected()) RaiseSocketError(kErrNotConnected);
   stream.SetPosition(0);
   const int64_t size = stream.Size();
   char buffer[kChunkSize];
-  bool first = true;
-  for (;;) {
-    const int64_t got = stream.Read(buffer, kChunkSize);
-    std::string chunk(buffer, static_cast<size_t>(std::max<int64_t>(got, 0)));
-    TransformChunk(chunk, first);
-    first = false;
+  bool first = true, last = false;
+  std::string batch, chunk;
+  std::vector<int64_t> positions;  // the stream's position after each chunk of the batch
+  while (!last) {
+    // Chunks are read, transformed and reported one by one, but written in
+    // batches: a system call per 2 KB costs more than the bytes themselves.
+    batch.clear();
+    positions.clear();
+    while (!last && positions.size() < kChunksPerWrite) {
+      const int64_t got = stream.Read(buffer, kChunkSize);
+      chunk.assign(buffer, static_cast<size_t>(std::max<int64_t>(got, 0)));
+      TransformChunk(chunk, first);
+      first = false;
+      const int64_t position = stream.Position();
+      // A stream that ends on a chunk boundary has its last chunk now, not
+      // after one more empty read.
+      last = got < kChunkSize || position >= size;
+      batch += chunk;
+      positions.push_back(position);
+    }
+    if (last) batch += trailer;
     counter_.Start();
-    SendAll(chunk, true);
+    SendAll(batch, true);
     counter_.Stop();
     if (canceled_ || counter_.Expired()) break;
-    const int64_t position = stream.Position();
-    if (OnProgress) OnProgress(this, RoundedPercent(position, size), static_cast<int>(position));
-    if (got < kChunkSize) break;
+    if (OnProgress)
+      for (const int64_t position : positions)
+        OnProgress(this, RoundedPercent(position, size), static_cast<int>(position));
   }
   ThrowIfEnded();
   if (OnProgress) OnProgress(this, 0, 0);

@@ -84,8 +84,9 @@ class TagSocket {
   // Sends text + CR LF. Text with CR, LF or NUL is refused before sending.
   void SendLine(const std::string& text);
   // Sends the stream from its start in 2047-byte chunks, firing OnProgress
-  // after each and (0, 0) at the end.
-  void SendStream(platform::TStream& stream);
+  // after each and (0, 0) at the end. trailer (not transformed, not counted
+  // as progress) goes out in the same write as the last chunk.
+  void SendStream(platform::TStream& stream, const std::string& trailer = std::string());
   // Appends a dot-terminated answer, terminator line included, as sent.
   // The limit starts again after each kilobyte that arrives, not per byte.
   void ReadMultiLine(platform::TStream& stream, int64_t expected_size);

@@ -6,8 +6,12 @@
 
 namespace transport {
 
+// The file is new and empty already: opened without truncation, because on
+// ext4 a file truncated to nothing is written out to disk when it is closed
+// (the guard for programs that rewrite a file in place), which for a spool
+// that is deleted right after costs milliseconds per message.
 TTempFileStream::TTempFileStream()
-    : platform::TFileStream(platform::MakeTempFile("ms"), platform::FileMode::Create) {}
+    : platform::TFileStream(platform::MakeTempFile("ms"), platform::FileMode::OpenReadWrite) {}
 
 TTempFileStream::~TTempFileStream() {
   // The base closes the file after this body; unlinking an open file is fine

@@ -12,11 +12,12 @@ def rate(size, seconds):
 
 
 def best(fn, runs=3):
+    # CPU time, as Google Benchmark reports ours: the machine may be loaded.
     times = []
     for _ in range(runs):
-        t = time.perf_counter()
+        t = time.process_time()
         fn()
-        times.append(time.perf_counter() - t)
+        times.append(time.process_time() - t)
     return min(times)
 
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace mail;
 using Lines = std::vector<std::string>;
 
@@ -68,4 +70,29 @@ TEST(LineStream, RewindStartsAgain) {
   EXPECT_FALSE(s.EndReached());
   s.ReadLine(line);
   EXPECT_EQ(line, "one");
+}
+
+TEST(LineStream, LineBreaksAtEveryOffsetOfAWord) {
+  // The reader skips plain bytes eight at a time; breaks of every kind at
+  // every position must still end lines exactly where a byte-by-byte reading
+  // ends them.
+  std::mt19937 rng(99);
+  const std::string alphabet = "abcdefgh\r\n";
+  for (int round = 0; round < 500; ++round) {
+    std::string text(rng() % 200, ' ');
+    for (auto& c : text) c = rng() % 4 == 0 ? alphabet[8 + rng() % 2] : alphabet[rng() % 8];
+    Lines expected;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r' && text[i] != '\n') {
+        line += text[i];
+        continue;
+      }
+      expected.push_back(line);
+      line.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    if (!line.empty()) expected.push_back(line);
+    for (uint16_t block : {5, 16384}) ASSERT_EQ(ReadAll(text, block), expected) << round << " block " << block;
+  }
 }

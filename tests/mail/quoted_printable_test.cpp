@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <random>
 
 #include "platform/exceptions.h"
@@ -153,4 +155,110 @@ TEST(Codecs, NulBytesAndTenMegabyteLinesEndInADefinedResult) {
   std::string huge(10'000'000, 'q');
   EXPECT_THROW(Decode({huge}), platform::Exception);  // "Paragraph is too large"
   EXPECT_THROW(Encode(huge), platform::Exception);
+}
+
+namespace {
+
+// Byte-at-a-time models of the documented rules, to hold the word-at-a-time
+// code to: pieces of at most 65 bytes broken before a space, escapes for
+// controls, '=', 8-bit bytes and a blank ending a line.
+Lines ModelEncode(const std::string& data) {
+  Lines out;
+  auto piece = [&](std::string_view p, bool soft) {
+    std::string s;
+    for (size_t i = 0; i < p.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(p[i]);
+      if (c < 32 || c == '=' || c >= 128 || (c == ' ' && !soft && i + 1 == p.size())) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "=%02X", c);
+        s += hex;
+      } else {
+        s += static_cast<char>(c);
+      }
+    }
+    if (soft) s += '=';
+    out.push_back(s);
+  };
+  size_t i = 0;
+  while (i < data.size()) {
+    std::string para;
+    while (i < data.size()) {
+      char c = data[i++];
+      if (i == data.size()) {
+        para += c;
+        break;
+      }
+      if (c == '\r' || c == '\n') {
+        if (c == '\r' && data[i] == '\n') ++i;
+        break;
+      }
+      para += c;
+    }
+    size_t start = 0;
+    while (para.size() - start > 65) {
+      size_t end = start + 65;
+      for (size_t p = start + 65; p > start; --p)
+        if (para[p] == ' ') {
+          end = p;
+          break;
+        }
+      piece(std::string_view(para).substr(start, end - start), true);
+      start = end;
+    }
+    piece(std::string_view(para).substr(start), false);
+  }
+  if (data.empty()) out.push_back("");
+  return out;
+}
+
+std::string ModelDecodeLine(std::string line, bool& soft) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  soft = end > 0 && line[end - 1] == '=';
+  if (soft) line.resize(end - 1);
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '=' && i + 2 < line.size() && std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
+      out += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(QuotedPrintable, WordAtATimeCodeAgreesWithTheRulesAtEveryOffset) {
+  // Few distinct bytes, so that escapes, blanks, line breaks and hex digits
+  // fall at every position relative to an eight-byte word.
+  const std::string alphabet = std::string("aa bb=\t\r\n3Dfz ") + "\xC3\x80";
+  std::mt19937 rng(2026);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(rng() % 300, ' ');
+    for (auto& c : text) c = alphabet[rng() % alphabet.size()];
+    ASSERT_EQ(Encode(text), ModelEncode(text)) << round;
+
+    // Decoding: lines of the same bytes without line breaks.
+    Lines lines;
+    std::string expected;
+    for (int k = 0; k < 4; ++k) {
+      std::string line(rng() % 90, ' ');
+      for (auto& c : line) {
+        do c = alphabet[rng() % alphabet.size()];
+        while (c == '\r' || c == '\n');
+      }
+      bool soft = false;
+      expected += ModelDecodeLine(line, soft);
+      if (!soft) expected += "\r\n";
+      lines.push_back(line);
+      bool soft_line = false;
+      std::string alone;
+      EXPECT_EQ(QPDecodeAppend(alone, line), soft);
+      EXPECT_EQ(alone, ModelDecodeLine(line, soft_line)) << line;
+    }
+    ASSERT_EQ(Decode(lines), expected) << round;
+  }
 }

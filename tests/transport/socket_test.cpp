@@ -166,6 +166,25 @@ TEST_F(SocketTest, SendStreamReportsProgressPerChunk) {
   sock.Close();
 }
 
+TEST_F(SocketTest, SendStreamEndingOnAChunkBoundarySendsTheTrailerWithTheData) {
+  // 4094 bytes are two whole chunks: no third, empty one (which would have
+  // reported 100 twice and sent the trailer on its own), and the trailer
+  // arrives right after the data.
+  ScriptedServer server({Data("250 stored")});
+  Connect(server);
+  std::vector<std::pair<int, int>> progress;
+  sock.OnProgress = [&](TagSocket*, int perc, int transferred) { progress.emplace_back(perc, transferred); };
+  const std::string text = std::string(4092, 'b') + "\r\n";
+  platform::TMemoryStream spool;
+  spool.WriteString(text);
+  sock.SendStream(spool, ".\r\n");
+  EXPECT_EQ(sock.ReadReply(), 250);
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{50, 2047}, {100, 4094}, {0, 0}}));
+  sock.Close();
+  ASSERT_TRUE(server.WaitDone()) << server.failures();
+  EXPECT_EQ(server.data().at(0), text + ".\r\n");
+}
+
 TEST(RoundedPercent, HalvesGoToEven) {
   EXPECT_EQ(RoundedPercent(1, 8), 12);   // 12.5
   EXPECT_EQ(RoundedPercent(3, 8), 38);   // 37.5
