@@ -50,7 +50,8 @@ long KillHarness::KillDuring(const std::function<void(long)>& op) {
     RunChild(op, fds[1]);
   }
   ::close(fds[1]);
-  std::uniform_int_distribution<long> delay(0, 3 * op_us_);
+  // A few operations' worth, plus what starting the child costs.
+  std::uniform_int_distribution<long> delay(0, 3 * op_us_ + 2000);
   ::usleep(static_cast<useconds_t>(delay(rng_)));
   ::kill(pid, SIGKILL);
   int status = 0;
