@@ -97,15 +97,58 @@ std::string Unquote(std::string_view text) {
   return s.substr(b, e - b);
 }
 
+namespace {
+
+// The '<' that opens the mailbox: the first one outside a quoted name, so a
+// name such as "Eve <eve@x>" cannot stand in for the real mailbox after it.
+// A quote left open hides nothing: then the first '<' of all counts.
+size_t OpenBracket(std::string_view text) {
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '<' && !quoted) {
+      return i;
+    }
+  }
+  return text.find('<');
+}
+
+// The display name before (and after) the brackets: one quoted string loses
+// its quotes and escapes; anything else its end quotes, as Unquote does.
+std::string NameText(std::string_view rest) {
+  const std::string s = platform::TrimBlanks(rest);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
+    std::string out;
+    size_t i = 1;
+    for (; i + 1 < s.size(); ++i) {
+      if (s[i] == '\\' && i + 2 < s.size()) {
+        out += s[++i];
+      } else if (s[i] == '"') {
+        break;
+      } else {
+        out += s[i];
+      }
+    }
+    if (i + 1 == s.size()) return out;
+  }
+  return Unquote(rest);
+}
+
+}  // namespace
+
 void ParseAddress(std::string_view text, TmsMailAddress& address) {
-  size_t lt = text.find('<');
+  size_t lt = OpenBracket(text);
   if (lt != std::string_view::npos) {
-    size_t gt = text.find('>');
-    if (gt == std::string_view::npos || gt < lt) throw platform::Exception("Unable to parse email address");
+    size_t gt = text.find('>', lt);
+    if (gt == std::string_view::npos) throw platform::Exception("Unable to parse email address");
     std::string rest(text.substr(0, lt));
     rest += text.substr(gt + 1);
     address.SetAddress(Unquote(text.substr(lt + 1, gt - lt - 1)));
-    address.SetName(Unquote(rest));
+    address.SetName(NameText(rest));
     return;
   }
   size_t paren = text.find('(');

@@ -106,6 +106,10 @@ bool ConvertToUtf8(std::string_view bytes, const std::string& charset, std::stri
 }
 
 std::string DecodeHeaderWords(std::string_view text) {
+  return platform::CutShortString(DecodeHeaderWordsWhole(text));
+}
+
+std::string DecodeHeaderWordsWhole(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   size_t pos = 0;
@@ -133,7 +137,7 @@ std::string DecodeHeaderWords(std::string_view text) {
     if (k > next && text.substr(k, 2) == "=?") next = k;
     pos = next;
   }
-  return platform::CutShortString(out);
+  return out;
 }
 
 std::vector<std::string> EncodeHeaderWords(std::string_view text) {

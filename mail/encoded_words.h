@@ -16,6 +16,9 @@ namespace mail {
 // decoded word become spaces, so a header value stays one line. The result
 // is cut to 255 bytes.
 std::string DecodeHeaderWords(std::string_view text);
+// The same without the cut, for texts that are cut later in parts (an
+// address list entry, whose name and mailbox are each cut on their own).
+std::string DecodeHeaderWordsWhole(std::string_view text);
 
 // The UTF-8 text as Q encoded words of at most 75 characters each, never
 // splitting a character between words; only letters, digits and ! * + - /

@@ -70,6 +70,20 @@ std::string Param(std::string_view name, std::string_view value) {
   return out;
 }
 
+// A name someone quoted already: one quoted string from end to end, its
+// inner quotes and backslashes escaped.
+bool IsQuotedString(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+  for (size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == '\\') {
+      if (++i + 1 >= text.size()) return false;  // the escape took the closing quote
+    } else if (text[i] == '"') {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string PartType(const TmsAttItem& item) {
   std::string type = platform::TrimBlanks(item.ContentType());
   for (auto& c : type)
@@ -174,8 +188,10 @@ void TmsCustomEncoder::Flush() {
 
 std::string TmsCustomEncoder::OneLine(std::string_view text) {
   std::string s(text);
+  // A NUL would end the whole header line where it stands (WriteLine cuts
+  // there), taking the address after a display name with it.
   for (auto& c : s)
-    if (c == '\r' || c == '\n') c = ' ';
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   return s;
 }
 
@@ -189,11 +205,13 @@ std::string TmsCustomEncoder::PhraseText(std::string_view name, bool quote_speci
     }
     return out;
   }
-  if (!quote_specials || text.find('"') != std::string::npos) return text;
-  if (text.find_first_of("()<>[]:;@\\,.") == std::string::npos) return text;
+  if (!quote_specials || IsQuotedString(text)) return text;
+  if (text.find_first_of("()<>[]:;@\\,.\"") == std::string::npos) return text;
+  // A quote or backslash of the name is escaped: left bare, it would end the
+  // quoted name early and let the rest pass as addresses of their own.
   std::string out = "\"";
   for (char c : text) {
-    if (c == '\\') out += '\\';
+    if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
   return out + "\"";

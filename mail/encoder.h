@@ -43,7 +43,7 @@ class TmsCustomEncoder {
   // A display name as it may stand before "<address>": encoded words when
   // it has 8-bit bytes, else quoted when quote_specials and it needs it.
   static std::string PhraseText(std::string_view name, bool quote_specials);
-  // One header line free of line breaks.
+  // One header line free of line breaks and NUL bytes.
   static std::string OneLine(std::string_view text);
 
   TmsCustomMessage& message_;

@@ -161,7 +161,9 @@ void GetHeaderAddresses(const platform::TStringList& headers, std::string_view n
       text += TrimBlanks(headers[++i]);
     }
     for (const auto& piece : SplitAddressText(text)) {
-      std::string address = TrimBlanks(DecodeHeaderWords(TrimBlanks(piece)));
+      // Not cut as a whole: a long display name would take the mailbox
+      // behind it along.
+      std::string address = TrimBlanks(DecodeHeaderWordsWhole(TrimBlanks(piece)));
       if (!address.empty()) list.Add(address);
     }
   }

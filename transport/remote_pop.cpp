@@ -2,9 +2,13 @@
 
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "transport/errors.h"
 
 namespace transport {
 namespace {
+
+// What an entry of Info costs beyond its header text, roughly.
+constexpr int64_t kInfoItemOverhead = 128;
 
 int NumberOrZero(const std::string& text) {
   try {
@@ -33,9 +37,16 @@ void TmsRemotePOP::UpdateInfo() {
   Connect();
   if (OnUpdatingInfo) OnUpdatingInfo(this);
   Info.Clear();
+  int64_t held = 0;
   for (int index = 0; index < MessageCount; ++index) {
     auto entry = std::make_unique<TmsRemoteInfoItem>();
     GetMessageInfo(index, *entry);
+    held += kInfoItemOverhead;
+    for (const auto& line : entry->Headers.Items()) held += static_cast<int64_t>(line.size());
+    if (held > MaxInfoSize) {
+      Info.Clear();
+      RaiseSocketError(kErrAnswerTooLarge, true);
+    }
     Info.Add(std::move(entry));
     if (OnNextInfoUpdated) OnNextInfoUpdated(this, Info.Count() - 1);
   }

@@ -18,6 +18,10 @@ namespace transport {
 class TmsRemotePOP : public TmsCustomPOP {
  public:
   TmsRemoteInfo Info;
+  // The most header text (plus a little per message) Info may hold: a
+  // server that claims a huge message count and answers every LIST and TOP
+  // cannot make it grow without end. Beyond it UpdateInfo fails and closes.
+  int64_t MaxInfoSize = int64_t{64} << 20;
   // When false, UpdateInfo logs out when it is done.
   bool KeepConnection = false;
   TNotifyEvent OnUpdatingInfo, OnInfoUpdated;

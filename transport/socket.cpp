@@ -25,6 +25,8 @@ constexpr int kPollSliceMs = 10;
 constexpr size_t kReceiveBlock = 16384;
 constexpr int64_t kChunkSize = 2047;
 constexpr size_t kChunksPerWrite = 16;
+// Bytes of a multi-line answer that count as progress for its time limit.
+constexpr int64_t kProgressBlock = 1024;
 
 std::string HostPart(const std::string& server) { return server.substr(0, server.find(':')); }
 
@@ -287,10 +289,16 @@ bool TagSocket::Receive() {
 }
 
 int TagSocket::ReadLine(std::string& line) {
+  counter_.Start();
+  const int code = ReadLineWithin(line, true);
+  counter_.Stop();
+  return code;
+}
+
+int TagSocket::ReadLineWithin(std::string& line, bool restart_on_first_sign) {
   line.clear();
   if (!Connected()) RaiseSocketError(kErrNotConnected);
-  counter_.Start();
-  bool started_receiving = false;
+  bool started_receiving = !restart_on_first_sign;
   for (;;) {
     const size_t lf = rbuf_.find('\n', rbuf_scanned_);
     if (lf != std::string::npos) {
@@ -315,7 +323,6 @@ int TagSocket::ReadLine(std::string& line) {
     Receive();
     ThrowIfEnded();
   }
-  counter_.Stop();
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return ReplyCode(line);
 }
@@ -324,13 +331,17 @@ int TagSocket::ReadReply() {
   const int code = ReadLine(LastReply);
   if (code > 0 && LastReply.find('-') == 3) {
     int64_t total = static_cast<int64_t>(LastReply.size());
+    // The continuation lines share one limit: restarting it per line would
+    // let a server that drips an endless reply hold the caller for ever.
+    counter_.Start();
     for (;;) {
       if (peer_closed_ && rbuf_.find('\n') == std::string::npos) break;
-      const int next = ReadLine(LastReply);
+      const int next = ReadLineWithin(LastReply, false);
       if (next == code && LastReply.find(' ') == 3) break;
       total += static_cast<int64_t>(LastReply.size()) + 2;
       if (total > MaxMultiLineSize) RaiseSocketError(kErrAnswerTooLarge, true);
     }
+    counter_.Stop();
   }
   return code;
 }
@@ -435,6 +446,7 @@ void TagSocket::ReadMultiLine(platform::TStream& stream, int64_t expected_size) 
   counter_.Start();
   int state = kLineStart;
   int64_t total = 0;
+  int64_t since_start = 0;
   for (;;) {
     if (!rbuf_.empty()) {
       const int64_t before = stream.Position();
@@ -443,14 +455,21 @@ void TagSocket::ReadMultiLine(platform::TStream& stream, int64_t expected_size) 
                    static_cast<int>(before));
       }
       bool complete = false;
-      total += ConsumeAnswer(stream, state, complete);
+      const int64_t consumed = ConsumeAnswer(stream, state, complete);
+      total += consumed;
+      since_start += consumed;
       if (total > MaxMultiLineSize) RaiseSocketError(kErrAnswerTooLarge, true);
-      counter_.Start();
       if (complete) break;
+      // A long answer gets the whole limit again for each block that
+      // arrives; a byte now and then does not earn it, or a dripping server
+      // could hold the caller for ever.
+      if (since_start >= kProgressBlock) {
+        counter_.Start();
+        since_start = 0;
+      }
     }
     if (peer_closed_) RaiseSocketError(kWsaConnReset);
     WaitReadable();
-    counter_.Start();
     Receive();
     ThrowIfEnded();
   }

@@ -78,7 +78,8 @@ class TagSocket {
   // One line without its line end; returns ReplyCode of it.
   int ReadLine(std::string& line);
   // A whole reply ("250-..." continuation lines included); returns the code
-  // of its first line, LastReply holds its last line.
+  // of its first line, LastReply holds its last line. The continuation
+  // lines must all arrive within one more time limit.
   int ReadReply();
   // Sends text + CR LF. Text with CR, LF or NUL is refused before sending.
   void SendLine(const std::string& text);
@@ -87,6 +88,7 @@ class TagSocket {
   // as progress) goes out in the same write as the last chunk.
   void SendStream(platform::TStream& stream, const std::string& trailer = std::string());
   // Appends a dot-terminated answer, terminator line included, as sent.
+  // The limit starts again after each kilobyte that arrives, not per byte.
   void ReadMultiLine(platform::TStream& stream, int64_t expected_size);
 
  protected:
@@ -113,6 +115,9 @@ class TagSocket {
   bool Receive();
   void ThrowIfEnded();
   int64_t ConsumeAnswer(platform::TStream& stream, int& state, bool& complete);
+  // ReadLine under a limit the caller started and stops; it starts once
+  // more at the first received byte when restart_on_first_sign is set.
+  int ReadLineWithin(std::string& line, bool restart_on_first_sign);
 
   int fd_ = -1;
   std::shared_ptr<HostLookupJob> pending_;

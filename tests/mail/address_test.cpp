@@ -46,6 +46,12 @@ TEST(ParseAddress, HeaderForms) {
       {"jane@example.com (Jane Doe", "jane@example.com", "Jane Doe"},
       {"jane@example.com (Jane Doe)  ", "jane@example.com", "Jane Doe"},
       {"jane@example.com ()", "jane@example.com", ""},
+      // A bracket inside the quoted name is part of the name, not the mailbox.
+      {"\"Eve <eve@evil.org>\" <jane@example.com>", "jane@example.com", "Eve <eve@evil.org>"},
+      {"\"a \\\"b\\\" c\" <jane@example.com>", "jane@example.com", "a \"b\" c"},
+      {"\"back\\\\slash\" <jane@example.com>", "jane@example.com", "back\\slash"},
+      // A quote left open hides no bracket.
+      {"Eve \"the <jane@example.com>", "jane@example.com", "Eve \"the"},
   };
   for (const auto& c : cases) {
     TmsMailAddress a("old@example.com", "Old");

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -27,6 +28,8 @@ ScriptStep Accept() { return {ScriptStep::Kind::Accept, "", ""}; }
 ScriptStep Pause(int ms) { return {ScriptStep::Kind::Pause, "", "", ms}; }
 ScriptStep Silence() { return {ScriptStep::Kind::Silence, "", ""}; }
 ScriptStep Deaf() { return {ScriptStep::Kind::Deaf, "", ""}; }
+ScriptStep Flood(const std::string& pattern) { return {ScriptStep::Kind::Flood, "", pattern}; }
+ScriptStep Trickle(const std::string& bytes, int ms) { return {ScriptStep::Kind::Trickle, "", bytes, ms}; }
 }  // namespace script
 
 namespace {
@@ -177,6 +180,47 @@ void ScriptedServer::SendBytes(const std::string& bytes) {
   }
 }
 
+// A hostile server's bounds: far beyond what any client limit lets through.
+constexpr int64_t kFloodMaxBytes = int64_t{1} << 30;
+constexpr int kFloodMaxMs = 20000;
+
+void ScriptedServer::FloodClient(const std::string& pattern) {
+  std::string block;
+  while (block.size() < 65536) block += pattern;
+  const int fd = client_fd_;
+  int64_t sent = 0;
+  size_t offset = 0;  // into block, so the pattern repeats without a seam
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFloodMaxMs);
+  char sink[16384];
+  while (!stop_ && fd != -1 && sent < kFloodMaxBytes && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN | POLLOUT | POLLRDHUP, 0};
+    if (::poll(&p, 1, kSliceMs) <= 0) continue;
+    if (p.revents & (POLLHUP | POLLERR | POLLRDHUP)) break;
+    if (p.revents & POLLIN) {
+      // Commands are dropped unread: only the hang-up matters here.
+      if (::recv(fd, sink, sizeof sink, 0) <= 0) break;
+    }
+    if (p.revents & POLLOUT) {
+      const ssize_t n = ::send(fd, block.data() + offset, block.size() - offset, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += n;
+      offset = (offset + static_cast<size_t>(n)) % pattern.size();
+    }
+  }
+}
+
+void ScriptedServer::TrickleClient(const std::string& bytes, int ms) {
+  for (const char c : bytes) {
+    const int fd = client_fd_;
+    if (stop_ || fd == -1) return;
+    pollfd p{fd, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return;
+    if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+    for (int waited = 0; waited < ms && !stop_; waited += kSliceMs)
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kSliceMs, ms - waited)));
+  }
+}
+
 void ScriptedServer::Run() {
   using Kind = ScriptStep::Kind;
   if (!AcceptClient()) {
@@ -231,6 +275,12 @@ void ScriptedServer::Run() {
         break;
       case Kind::Pause: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); break;
       case Kind::Silence: silent = true; break;
+      case Kind::Flood:
+        // What the client sent during the flood went unanswered on purpose.
+        FloodClient(step.reply);
+        silent = true;
+        break;
+      case Kind::Trickle: TrickleClient(step.reply, step.ms); break;
       case Kind::Deaf:
         while (!stop_ && client_fd_ != -1) {
           pollfd p{client_fd_, POLLRDHUP, 0};

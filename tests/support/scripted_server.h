@@ -24,7 +24,10 @@
 // Other steps: Close() hangs up; Accept() waits for the next connection (the
 // first is accepted implicitly); Pause(ms) waits; Silence() stops answering
 // but keeps the connection open (for time-out and cancel tests); Deaf()
-// also stops reading, until the client hangs up. Lines that
+// also stops reading, until the client hangs up. For hostile servers:
+// Flood(pattern) sends the pattern over and over (reading and dropping what
+// the client sends) until the client hangs up; Trickle(bytes, ms) sends one
+// byte every ms milliseconds. Both are bounded in bytes and time. Lines that
 // arrive after the script has run out are recorded and counted as failures.
 // A data block is recorded as one entry with its raw bytes, "." line
 // included; data() gives the data blocks alone.
@@ -40,11 +43,11 @@
 namespace testsupport {
 
 struct ScriptStep {
-  enum class Kind { Expect, Data, Send, Close, Accept, Pause, Silence, Deaf };
+  enum class Kind { Expect, Data, Send, Close, Accept, Pause, Silence, Deaf, Flood, Trickle };
   Kind kind;
   std::string expect;  // Expect: the line; a final '*' matches any rest
   std::string reply;   // bytes sent after the step
-  int ms = 0;          // Pause
+  int ms = 0;          // Pause; Trickle: the gap between two bytes
 };
 
 namespace script {
@@ -58,6 +61,11 @@ ScriptStep Pause(int ms);
 ScriptStep Silence();
 // Stops reading too, so the client's sends fill the buffers and block.
 ScriptStep Deaf();
+// Repeats pattern until the client hangs up (at most 1 GB or 20 s).
+ScriptStep Flood(const std::string& pattern);
+// Sends bytes one at a time, ms apart, until they run out or the client
+// hangs up.
+ScriptStep Trickle(const std::string& bytes, int ms);
 // Adds CR LF when the text does not end with a line feed.
 std::string Line(const std::string& text);
 }  // namespace script
@@ -91,6 +99,8 @@ class ScriptedServer {
   bool ReadLine(std::string& line);
   bool ReadData(std::string& block);
   void SendBytes(const std::string& bytes);
+  void FloodClient(const std::string& pattern);
+  void TrickleClient(const std::string& bytes, int ms);
   void CloseClient();
   void Fail(const std::string& what);
   void Record(const std::string& entry, bool is_data);

@@ -1,0 +1,43 @@
+// The POP3 client of the watcher against a server whose every answer comes
+// from the fuzz input: login, STAT, LIST and TOP per message, the header
+// lines, then DELE of every message and QUIT.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "loopback_server.h"
+#include "platform/exceptions.h"
+#include "transport/remote_pop.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool loaded = [] {
+    transport::TmsRemotePOP probe;
+    probe.SetWinsockLoaded(true);
+    return true;
+  }();
+  (void)loaded;
+  fuzzsupport::LoopbackServer server(std::string(reinterpret_cast<const char*>(data), size));
+  {
+    auto pop = std::make_unique<transport::TmsRemotePOP>();
+    pop->Server = server.address();
+    pop->UserName = "user";
+    pop->Password = "secret";
+    pop->SetTimeOut(1);
+    pop->KeepConnection = true;
+    try {
+      pop->UpdateInfo();
+      for (int i = 0; i < pop->Info.Count(); ++i) {
+        mail::GetHeaderValue(pop->Info.Items(i).Headers, "Subject");
+        pop->MarkForDelete(i);
+      }
+      pop->ApplyMarks();
+    } catch (const platform::Exception&) {
+    }
+    try {
+      pop->Disconnect();
+    } catch (const platform::Exception&) {
+    }
+  }
+  return 0;
+}

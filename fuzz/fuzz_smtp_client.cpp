@@ -1,0 +1,44 @@
+// The SMTP client sending one message to a server whose every answer comes
+// from the fuzz input: greeting, HELO, MAIL, RCPT (a refusal may be waved
+// through), DATA and QUIT, multi-line replies and broken connections.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "loopback_server.h"
+#include "mail/message.h"
+#include "platform/exceptions.h"
+#include "transport/smtp.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool loaded = [] {
+    transport::TmsSMTP probe;
+    probe.SetWinsockLoaded(true);
+    return true;
+  }();
+  (void)loaded;
+  fuzzsupport::LoopbackServer server(std::string(reinterpret_cast<const char*>(data), size));
+  mail::TmsMessage message;
+  message.Sender().SetAddress("list@example.org");
+  message.Recipients().AddAddress("one@example.org");
+  message.CC().AddAddress("two@example.org");
+  message.SetSubject("Fuzz");
+  message.Body().Add("Hello");
+  message.Body().Add(".dot");
+  {
+    auto smtp = std::make_unique<transport::TmsSMTP>();
+    smtp->Server = server.address();
+    smtp->SetTimeOut(1);
+    smtp->MailMessage = &message;
+    bool toggle = size > 0 && (data[0] & 1);
+    smtp->OnAddressRejected = [&](transport::TagSocket*, const std::string&, const std::string&, bool& proceed) {
+      proceed = toggle;
+    };
+    try {
+      smtp->Send();
+    } catch (const platform::Exception&) {
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,34 @@
+// Kills a child process at a random moment of an operation it repeats, for
+// crash-safety tests of file rewrites:
+//
+//   testsupport::KillHarness harness(seed);
+//   for (int run = 0; run < 200; ++run) {
+//     harness.KillDuring([&](long i) { StoreSubscribers(path, i % 2 ? a : b); });
+//     ... check the file is one of the states the operation moves between ...
+//   }
+//
+// The child runs op(0), op(1), ... until SIGKILL ends it, after a delay
+// drawn at random up to a few times the operation's own length (measured on
+// the first call) plus the child's start, so the kill falls anywhere in an
+// operation, including before the first. The parent never runs op. A child that dies any other
+// way (an exception, a crash) is a test failure.
+#pragma once
+
+#include <functional>
+#include <random>
+
+namespace testsupport {
+
+class KillHarness {
+ public:
+  explicit KillHarness(unsigned seed) : rng_(seed) {}
+  // Returns the number of operations the child completed before the kill,
+  // as far as the parent heard of them (at least that many finished).
+  long KillDuring(const std::function<void(long)>& op);
+
+ private:
+  std::mt19937 rng_;
+  long op_us_ = -1;  // how long one operation takes, measured once
+};
+
+}  // namespace testsupport
