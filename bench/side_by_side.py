@@ -20,6 +20,8 @@ import time
 PY = "/usr/bin/python3"
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROUNDS = 3
+# Rows that explain another row; no goal of their own.
+REFERENCE = "(for reference)"
 
 
 def free_port():
@@ -77,8 +79,9 @@ class Rows:
         else:
             ratio = ours / peer if peer else float("inf")
         met = ratio >= goal_ratio
+        verdict = "-" if note == REFERENCE else "met" if met else "MISSED"
         self.rows.append((workload, "%.1f %s" % (ours, unit), "%.1f %s" % (peer, unit) if peer else "-",
-                          "%.2f" % ratio if peer else "-", note or (">= %gx" % goal_ratio), "met" if met else "MISSED"))
+                          "%.2f" % ratio if peer else "-", note or (">= %gx" % goal_ratio), verdict))
 
     def plain(self, workload, ours, peer, ratio, goal, met):
         self.rows.append((workload, ours, peer, ratio, goal, "met" if met else "MISSED"))
@@ -109,9 +112,9 @@ def codecs(build, work, rows):
     rows.add("Base64 decode, 64 MB (CPU)", ours["BM_Base64Decode"], size / dec / 1e6, "MB/s", 1,
              note=">= coreutils base64 -d")
     rows.add("Base64 encode vs Python binascii (CPU)", ours["BM_Base64Encode"], py["binascii_b64_encode"], "MB/s", 1,
-             note="(for reference)")
+             note=REFERENCE)
     rows.add("Base64 decode vs Python binascii (CPU)", ours["BM_Base64Decode"], py["binascii_b64_decode"], "MB/s", 1,
-             note="(for reference)")
+             note=REFERENCE)
     rows.add("quoted-printable encode, 64 MB (CPU)", ours["BM_QuotedPrintableEncode"], py["quopri_encode"], "MB/s", 5,
              note=">= 5x quopri")
     rows.add("quoted-printable decode, 64 MB (CPU)", ours["BM_QuotedPrintableDecode"], py["quopri_decode"], "MB/s", 5,
@@ -197,7 +200,7 @@ def newsletter(build, work, rows):
             o_cpu = min(r["cpu_s"] for r in ours_runs)
             p_cpu = min(r["cpu_s"] for r in peer_runs)
             rows.add("  same, client CPU per recipient", o_cpu / o["recipients"] * 1e6,
-                     p_cpu / p["recipients"] * 1e6, "us", 2, lower_is_better=True, note="(for reference)")
+                     p_cpu / p["recipients"] * 1e6, "us", 2, lower_is_better=True, note=REFERENCE)
             # A protocol stall (a small write waiting on a delayed
             # acknowledgement) would hit nearly every message; a few slow
             # ones on both sides are the load of the machine.
@@ -298,7 +301,7 @@ def watcher(build, work, rows, count=2000):
                  o["msg_per_s"], p["msg_per_s"], "msg/s", 2, note=">= 2x poplib")
         rows.add("  same, client CPU per message", min(r["cpu_s"] for r in ours_runs) / count * 1e6,
                  min(r["cpu_s"] for r in peer_runs) / count * 1e6, "us", 2, lower_is_better=True,
-                 note="(for reference)")
+                 note=REFERENCE)
     finally:
         dovecot.stop()
 

@@ -1,7 +1,9 @@
 #include "transport/smtp.h"
 
+#include <cstring>
 #include <memory>
 
+#include "mail/byte_words.h"
 #include "mail/errors.h"
 #include "platform/pump.h"
 #include "transport/errors.h"
@@ -56,7 +58,11 @@ void TmsSMTP::TransformChunk(std::string& chunk, bool first) {
   // At most two bytes out for each in (a lone CR or LF, or a leading dot).
   std::string out(chunk.size() * 2, '\0');
   char* w = out.data();
-  for (const char c : chunk) {
+  const char* const p = chunk.data();
+  const size_t n = chunk.size();
+  size_t i = 0;
+  while (i < n) {
+    const char c = p[i];
     if (c == '\n') {
       // The LF of a CR LF went out with its CR already.
       if (!after_cr_) {
@@ -65,14 +71,22 @@ void TmsSMTP::TransformChunk(std::string& chunk, bool first) {
       }
       after_cr_ = false;
       at_line_start_ = true;
+      ++i;
     } else if (c == '\r') {
       *w++ = '\r';
       *w++ = '\n';
       after_cr_ = true;
       at_line_start_ = true;
+      ++i;
     } else {
       if (at_line_start_ && c == '.') *w++ = '.';
-      *w++ = c;
+      // The rest of the line goes as it is, found a word at a time.
+      size_t end = i + 1;
+      while (end + 8 <= n && !mail::words::AnyLineBreak(mail::words::Load8(p + end))) end += 8;
+      while (end < n && p[end] != '\r' && p[end] != '\n') ++end;
+      std::memcpy(w, p + i, end - i);
+      w += end - i;
+      i = end;
       after_cr_ = false;
       at_line_start_ = false;
     }

@@ -22,16 +22,7 @@ class SendInteropTest : public newsletter_test::WindowTest {
     SetOption("Monitor", "lists@example.org");
     SetOption("SMTP Server", sink.address());
   }
-  void Subscribers(const std::vector<std::string>& entries) {
-    std::string text;
-    for (const auto& e : entries) text += e + "\r\n";
-    testsupport::WriteFile(ListFile("News", "members.usr"), text);
-  }
-  void Flag(const std::string& key, const std::string& name, bool value) {
-    settings::TRegistry reg;
-    reg.OpenKey(key, true);
-    reg.WriteBool(name, value);
-  }
+  void Subscribers(const std::vector<std::string>& entries) { WriteSubscribers("News", entries); }
   void Open() {
     window = NewWindow();
     window->ComboBox2->setEditText("News");
@@ -63,9 +54,9 @@ const char* const kNews = "\\Software\\Penwright\\Mailing Lists\\News";
 
 TEST_F(SendInteropTest, GroupedRunDeliversThreeMessagesWithFooterSignatureAndAttachment) {
   Subscribers(Readers(12));
-  Flag(kOptions, "Grouped", true);
-  Flag(kNews, "Append UnSubscribe", true);
-  Flag(kNews, "Use Signature", true);
+  SetFlag(kOptions, "Grouped", true);
+  SetFlag(kNews, "Append UnSubscribe", true);
+  SetFlag(kNews, "Use Signature", true);
   testsupport::WriteFile(ListFile("News", "signature.txt"), "Kind regards,\r\nAnn of the Garden Club\r\n");
   std::string attachment;
   for (int i = 0; i < 3000; ++i) attachment += static_cast<char>((i * 7919) % 256);  // every byte value
@@ -142,7 +133,7 @@ TEST_F(SendInteropTest, ARefusedSubscriberFailsTheRunWithItsOwnStatus) {
 
 TEST_F(SendInteropTest, StopDuringTheSecondGroupKeepsTheFirstAndTriesNoMore) {
   Subscribers(Readers(12));
-  Flag(kOptions, "Grouped", true);
+  SetFlag(kOptions, "Grouped", true);
   Open();
   DuringSending([&](int n) {
     if (n == 1) window->Progform->Button1->click();
@@ -158,7 +149,7 @@ TEST_F(SendInteropTest, StopDuringTheSecondGroupKeepsTheFirstAndTriesNoMore) {
 
 TEST_F(SendInteropTest, AGroupedRunOfAnEmptyListSendsNothing) {
   Subscribers({});
-  Flag(kOptions, "Grouped", true);
+  SetFlag(kOptions, "Grouped", true);
   Open();
   window->SendNow1->trigger();
   EXPECT_EQ(window->windowTitle(), "Error");

@@ -69,22 +69,14 @@ struct RecordingMailer : newsletter::Mailer {
 
 class SendTest : public newsletter_test::WindowTest {
  public:
+  using WindowTest::SetFlag;
   void SetUp() override {
     MakeList("News", {{"Return E-mail", "owner@example.org"}, {"Senders Name", "Garden Club"},
                       {"Unsubscribe", "unsubscribe"}});
     SetOption("Monitor", "lists@example.org");
     SetOption("SMTP Server", "127.0.0.1:2525");
   }
-  void Subscribers(const std::vector<std::string>& entries) {
-    std::string text;
-    for (const auto& e : entries) text += e + "\r\n";
-    testsupport::WriteFile(ListFile("News", "members.usr"), text);
-  }
-  void Flag(const std::string& key, const std::string& name, bool value) {
-    settings::TRegistry reg;
-    reg.OpenKey(key, true);
-    reg.WriteBool(name, value);
-  }
+  void Subscribers(const std::vector<std::string>& entries) { WriteSubscribers("News", entries); }
   void Open() {
     window = NewWindow();
     window->ComboBox2->setEditText("News");
@@ -119,9 +111,9 @@ const char* const kNews = "\\Software\\Penwright\\Mailing Lists\\News";
 
 TEST_F(SendTest, GroupedRunCountsProgressAndLeavesTheEditorAsWritten) {
   Subscribers(Addresses(12));
-  Flag(kOptions, "Grouped", true);
-  Flag(kNews, "Append UnSubscribe", true);
-  Flag(kNews, "Use Signature", true);
+  SetFlag(kOptions, "Grouped", true);
+  SetFlag(kNews, "Append UnSubscribe", true);
+  SetFlag(kNews, "Use Signature", true);
   testsupport::WriteFile(ListFile("News", "signature.txt"), "Regards,\r\nAnn\r\n");
   Open();
   window->Edit1->setText("Spring");
@@ -166,8 +158,8 @@ TEST_F(SendTest, GroupedRunCountsProgressAndLeavesTheEditorAsWritten) {
 
 TEST_F(SendTest, NotGroupedSendsOneMessageToTheReturnAddress) {
   Subscribers({"a@example.org", "no-at-sign", "c@example.org"});
-  Flag(kOptions, "Grouped", true);
-  Flag(kNews, "Grouped", false);  // the list's own value wins
+  SetFlag(kOptions, "Grouped", true);
+  SetFlag(kNews, "Grouped", false);  // the list's own value wins
   Open();
   window->SetPanel(2, "untouched");
   window->SendNow1->trigger();
@@ -184,14 +176,14 @@ TEST_F(SendTest, FailuresEndWithTheCaptionErrorAndTheWindowBack) {
     QString panel3;  // start of the status text
   };
   std::vector<Case> cases = {
-      {"grouped with an empty list", [](SendTest& t) { t.Subscribers({}); t.Flag(kOptions, "Grouped", true); }, 0,
+      {"grouped with an empty list", [](SendTest& t) { t.Subscribers({}); t.SetFlag(kOptions, "Grouped", true); }, 0,
        "Error: "},
       {"a refused recipient", [](SendTest& t) { t.Subscribers(Addresses(3)); t.mailer_reject = 0; }, 0,
        "At least 1 subscriber rejected"},
       {"Stop during the second group",
        [](SendTest& t) {
          t.Subscribers(Addresses(12));
-         t.Flag(kOptions, "Grouped", true);
+         t.SetFlag(kOptions, "Grouped", true);
          t.stop_in = 1;
        },
        1, "Error: Operation canceled"},

@@ -48,6 +48,18 @@ void WindowTest::SetOption(const std::string& name, const std::string& value) {
   reg.WriteString(name, value);
 }
 
+void WindowTest::WriteSubscribers(const std::string& list, const std::vector<std::string>& entries) {
+  std::string text;
+  for (const auto& e : entries) text += e + "\r\n";
+  testsupport::WriteFile(ListFile(list, "members.usr"), text);
+}
+
+void WindowTest::SetFlag(const std::string& key, const std::string& name, bool value) {
+  settings::TRegistry reg;
+  reg.OpenKey(key, true);
+  reg.WriteBool(name, value);
+}
+
 std::unique_ptr<newsletter::TForm1> WindowTest::NewWindow(const QStringList& args) {
   return std::make_unique<newsletter::TForm1>(args);
 }

@@ -32,6 +32,10 @@ class WindowTest : public ::testing::Test {
   void MakeList(const std::string& name, const std::vector<std::pair<std::string, std::string>>& texts = {},
                 const std::vector<std::pair<std::string, bool>>& flags = {});
   void SetOption(const std::string& name, const std::string& value);
+  // members.usr of the list, one entry per CR LF line.
+  void WriteSubscribers(const std::string& list, const std::vector<std::string>& entries);
+  // A flag under any key (created when missing).
+  void SetFlag(const std::string& key, const std::string& name, bool value);
   std::unique_ptr<newsletter::TForm1> NewWindow(const QStringList& args = {});
 
   // Each modal dialog shown is answered by the next function in this queue

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <random>
 
 #include "event_log.h"
 #include "outcome.h"
@@ -251,7 +252,45 @@ TEST_F(SmtpTest, DataIsDotStuffedAndHasOnlyCrLfLineEnds) {
 class RawSpoolSmtp : public TmsSMTP {
  public:
   void SendRaw(platform::TStream& s) { SendStream(s); }
+  std::string Transform(std::string chunk, bool first) {
+    TransformChunk(chunk, first);
+    return chunk;
+  }
 };
+
+TEST(SmtpData, TransformAgreesWithTheByteRulesAtEveryOffset) {
+  // Lines are copied a word at a time; line ends of every kind and dots at
+  // every position must still come out as the byte rules say: a lone CR or
+  // LF becomes CR LF, a dot that starts a line is doubled, also across the
+  // chunks of one stream.
+  std::mt19937 rng(7);
+  const std::string alphabet = "abcdefg.\r\n";
+  for (int round = 0; round < 2000; ++round) {
+    RawSpoolSmtp smtp;
+    std::string expected, got;
+    bool line_start = true, after_cr = false;
+    for (int part = 0; part < 3; ++part) {
+      std::string chunk(rng() % 40, ' ');
+      for (auto& c : chunk) c = rng() % 3 == 0 ? alphabet[7 + rng() % 3] : alphabet[rng() % 7];
+      for (char c : chunk) {
+        if (c == '\n') {
+          if (!after_cr) expected += "\r\n";
+          after_cr = false;
+          line_start = true;
+        } else if (c == '\r') {
+          expected += "\r\n";
+          after_cr = line_start = true;
+        } else {
+          if (line_start && c == '.') expected += '.';
+          expected += c;
+          after_cr = line_start = false;
+        }
+      }
+      got += smtp.Transform(chunk, part == 0);
+    }
+    ASSERT_EQ(got, expected) << round;
+  }
+}
 
 TEST(SmtpData, LoneLineEndsAndDotsAcrossChunkBoundaries) {
   Winsock().Load();
