@@ -99,11 +99,14 @@ std::string Unquote(std::string_view text) {
 
 namespace {
 
-// The '<' that opens the mailbox: the first one outside a quoted name, so a
-// name such as "Eve <eve@x>" cannot stand in for the real mailbox after it.
-// A quote left open hides nothing: then the first '<' of all counts.
+// The '<' that opens the mailbox. The mailbox ends a name-addr form, so it
+// is the last bracket pair outside quotes: a name holding "<eve@x>" (quoted,
+// or written in encoded words that are decoded before parsing) cannot stand
+// in for the real mailbox after it. A quote left open hides nothing: then
+// the last '<' of all counts. A '<' with no '>' after it raises, as before.
 size_t OpenBracket(std::string_view text) {
   bool quoted = false;
+  size_t found = std::string_view::npos;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted && c == '\\') {
@@ -111,10 +114,11 @@ size_t OpenBracket(std::string_view text) {
     } else if (c == '"') {
       quoted = !quoted;
     } else if (c == '<' && !quoted) {
-      return i;
+      found = i;
     }
   }
-  return text.find('<');
+  if (quoted || found == std::string_view::npos) found = text.rfind('<');
+  return found;
 }
 
 // The display name before (and after) the brackets: one quoted string loses

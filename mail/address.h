@@ -80,8 +80,10 @@ class TmsAddressList {
 std::string Unquote(std::string_view text);
 
 // Fills address from one header form (no lists: split at commas before).
-// A '<' without a later '>' raises platform::Exception "Unable to parse email
-// address" and leaves address unchanged.
+// The mailbox is the last <...> outside double quotes, so a display name
+// cannot bring one of its own. A '<' without a later '>' raises
+// platform::Exception "Unable to parse email address" and leaves address
+// unchanged.
 void ParseAddress(std::string_view text, TmsMailAddress& address);
 // ParseAddress into a temporary and hands back its parts.
 void SplitAddress(std::string_view text, std::string& address, std::string& name);

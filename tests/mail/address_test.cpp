@@ -50,6 +50,9 @@ TEST(ParseAddress, HeaderForms) {
       {"\"Eve <eve@evil.org>\" <jane@example.com>", "jane@example.com", "Eve <eve@evil.org>"},
       {"\"a \\\"b\\\" c\" <jane@example.com>", "jane@example.com", "a \"b\" c"},
       {"\"back\\\\slash\" <jane@example.com>", "jane@example.com", "back\\slash"},
+      // The mailbox is the last pair: a name decoded from encoded words may
+      // hold one of its own.
+      {"\xC3\x89ve <eve@evil.org> <jane@example.com>", "jane@example.com", "\xC3\x89ve <eve@evil.org>"},
       // A quote left open hides no bracket.
       {"Eve \"the <jane@example.com>", "jane@example.com", "Eve \"the"},
   };

@@ -77,6 +77,7 @@ std::vector<HostileText> Texts() {
       {"a backslash before the closing quote", "Eve\\", false},
       {"a quote left open", "Eve \"the", false},
       {"a mailbox inside quotes", "\"Eve <evil@z.org>\"", false},
+      {"a mailbox inside a non-ASCII name", "\xC3\x89ve <evil@z.org>", false},
   };
 }
 
