@@ -144,6 +144,11 @@ std::string GetHeaderValue(const platform::TStringList& headers, std::string_vie
       value += TrimBlanks(headers[k]);
     }
     if (platform::SameTextAscii(key, "Content-Type:") || platform::SameTextAscii(key, "X-UIDL:")) return value;
+    // A mailbox header is parsed afterwards, and ParseAddress cuts the name
+    // and the mailbox each on its own; cut here, a long display name would
+    // take the mailbox with it and leave an unparsable text.
+    for (const char* whole : {"From:", "Sender:", "Reply-To:"})
+      if (platform::SameTextAscii(key, whole)) return DecodeHeaderWordsWhole(value);
     return DecodeHeaderWords(value);
   }
   return "";

@@ -16,7 +16,8 @@ class TmsHeaders : public platform::TStringList {};
 // The first header of that name ("Subject" or "Subject:"), unfolded (one
 // space where a line was folded), trimmed, and for every name but
 // Content-Type and X-UIDL with its encoded words decoded and cut to 255
-// bytes. Empty when there is no such header.
+// bytes; From, Sender and Reply-To are decoded but not cut (their name and
+// mailbox are cut apart by ParseAddress). Empty when there is no such header.
 std::string GetHeaderValue(const platform::TStringList& headers, std::string_view name);
 
 // Clears list and fills it with the address texts of every header of that

@@ -10,8 +10,9 @@
 // The child runs op(0), op(1), ... until SIGKILL ends it, after a delay
 // drawn at random up to a few times the operation's own length (measured on
 // the first call) plus the child's start, so the kill falls anywhere in an
-// operation, including before the first. The parent never runs op. A child that dies any other
-// way (an exception, a crash) is a test failure.
+// operation, including before the first. The parent runs op(0) once, for
+// that measure. A child that dies any other way (an exception, a crash) is
+// a test failure.
 #pragma once
 
 #include <functional>

@@ -73,8 +73,10 @@ std::vector<HostileCase> Cases() {
       {"a 1 MB reply line after DATA", Client::Smtp, SmtpToData() + Steps{Data("250 " + megabyte), Silence()},
        kTooLong},
       {"a line that never ends, sent without pause", Client::Smtp, {Flood("x")}, kTooLong},
+      // The whole reply shares one time limit: the bound is kept small so it
+      // is reached first even on a slow (sanitizer) build.
       {"an endless multi-line greeting", Client::Smtp, {Flood("220-and more\r\n")}, kTooLarge,
-       [](TagSocket& s) { s.MaxMultiLineSize = 4 << 20; }},
+       [](TagSocket& s) { s.MaxMultiLineSize = 64 << 10; }},
       {"an endless TOP answer", Client::Pop,
        PopLogin("+OK 1 100") + Steps{Expect("LIST 1", "+OK 1 100"), Expect("TOP 1 1", "+OK"),
                                      Flood("Received: from nowhere\r\n")},
