@@ -8,6 +8,7 @@
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "python_email.h"
+#include "mail/add_attachment.h"
 
 using namespace mail;
 using Lines = std::vector<std::string>;
@@ -55,13 +56,7 @@ void Check(const Case& c) {
   m.SetSubject(c.subject);
   m.SetEncoding(c.encoding);
   for (const auto& l : c.body) m.Body().Add(l);
-  for (const auto& a : c.attachments) {
-    auto item = std::make_unique<TmsAttItem>();
-    item->SetFileName(a.name);
-    if (!a.type.empty()) item->SetContentType(a.type);
-    item->Data().WriteString(a.data);
-    m.Attachments().Add(std::move(item));
-  }
+  for (const auto& a : c.attachments) mail_test::AddAttachment(m, a.name, a.data, a.type);
   platform::TMemoryStream out;
   m.EncodeToStream(out);
   std::string text = out.DataString();
