@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <mutex>
 
 #include "platform/files.h"
@@ -16,6 +18,25 @@ namespace settings {
 namespace {
 
 enum ValueKind { kText = 1, kFlag = 4 };
+
+// SQLite gives up at once on some lock conflicts (a read lock that must
+// become a write lock, the first open of a new file by two programs, the
+// recovery after another program died) instead of calling its busy handler.
+// Those clear within moments, so they are retried for up to five seconds
+// before the user sees an error.
+class RetryWhileBusy {
+ public:
+  bool Again(int rc) {
+    int primary = rc & 0xff;
+    if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) return false;
+    if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(5)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 // One connection per database file for the whole process.
 class Database {
@@ -41,10 +62,13 @@ class Database {
   }
 
   void Exec(const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    for (RetryWhileBusy retry;;) {
+      char* err = nullptr;
+      int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+      if (rc == SQLITE_OK) return;
       std::string e = err ? err : "unknown error";
       sqlite3_free(err);
+      if (retry.Again(rc)) continue;
       throw ERegistryException("Cannot use settings file \"" + path_ + "\": " + e);
     }
   }
@@ -123,10 +147,20 @@ class Stmt {
   }
   // True while a row is available.
   bool Step() {
-    int rc = sqlite3_step(st_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    db_.Fail(sqlite3_stmt_readonly(st_) ? "Cannot read" : "Cannot write");
+    for (RetryWhileBusy retry;;) {
+      int rc = sqlite3_step(st_);
+      if (rc == SQLITE_ROW) {
+        stepped_ = true;
+        return true;
+      }
+      if (rc == SQLITE_DONE) return false;
+      // A statement that has given no row yet can start over.
+      if (!stepped_ && retry.Again(rc)) {
+        sqlite3_reset(st_);
+        continue;
+      }
+      db_.Fail(sqlite3_stmt_readonly(st_) ? "Cannot read" : "Cannot write");
+    }
   }
   std::string Text(int col) {
     auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
@@ -137,6 +171,7 @@ class Stmt {
  private:
   Database& db_;
   sqlite3_stmt* st_ = nullptr;
+  bool stepped_ = false;
 };
 
 std::string ParentOf(const std::string& path) {
