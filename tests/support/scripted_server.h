@@ -70,6 +70,12 @@ ScriptStep Trickle(const std::string& bytes, int ms);
 std::string Line(const std::string& text);
 }  // namespace script
 
+// Scripts are built from pieces: a login, then the case's own steps.
+inline std::vector<ScriptStep> operator+(std::vector<ScriptStep> a, const std::vector<ScriptStep>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::vector<ScriptStep> script);

@@ -22,11 +22,6 @@ using Steps = std::vector<ScriptStep>;
 
 namespace {
 
-Steps operator+(Steps a, const Steps& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 const std::string kTooLong = "ESocketError: Server reply line is longer than the allowed maximum";
 const std::string kTooLarge = "ESocketError: Server answer is larger than the allowed maximum";
 const std::string kTimedOut = "ETimedOutError: Operation timed out";

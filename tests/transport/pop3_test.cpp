@@ -21,11 +21,6 @@ using Steps = std::vector<ScriptStep>;
 
 namespace {
 
-Steps operator+(Steps a, const Steps& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 Steps LoginWith(const std::string& stat) {
   return {Send("+OK POP3 ready"), Expect("USER sifter", "+OK"), Expect("PASS secret", "+OK logged in"),
           Expect("STAT", stat)};

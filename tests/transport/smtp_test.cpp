@@ -57,11 +57,6 @@ void ToB(mail::TmsMessage& m) { m.Recipients().AddAddress("b@x.org", ""); }
 
 std::vector<ScriptStep> Greeting() { return {Send("220 ready"), Expect("HELO *", "250 hello")}; }
 
-std::vector<ScriptStep> operator+(std::vector<ScriptStep> a, const std::vector<ScriptStep>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 const std::vector<ScriptStep> kDataAndQuit = {Expect("DATA", "354 go ahead"), Data("250 queued"),
                                               Expect("QUIT", "221 bye")};
 
