@@ -7,6 +7,7 @@
 #include "newsletter/subscriber_store.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "settings/data_layout.h"
 
 namespace newsletter {
 
@@ -23,7 +24,7 @@ void TForm1::Importintoselectedlist1Click() {
   // Every line is read before anything is written: a bad line leaves the
   // list as it was rather than half imported.
   const Entries addresses = ImportAddresses(platform::ReadFileBytes(OpenDialog1->FileName.toStdString()));
-  platform::CreateDir(ListFolder(list));  // usually there already
+  platform::CreateDir(datafolder::ListFolder(data_folder_, list));  // usually there already
   AppendSubscribers(path, addresses);
   // Selecting the list again sorts the new entries in and drops duplicates.
   ComboBox2Change();

@@ -20,15 +20,20 @@
 #include "platform/shell.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
+#include "settings/data_layout.h"
 #include "settings/registry.h"
+#include "settings/schema.h"
 #include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
 
 namespace newsletter {
 
 namespace {
-constexpr const char* kOptionsKey = "\\Software\\Penwright\\Options";
-constexpr const char* kListsKey = "\\Software\\Penwright\\Mailing Lists\\";
+namespace options = settings::options;
+namespace list_values = settings::list_values;
+using settings::Read;
+using settings::ReadIfExists;
+
 constexpr int kMinimumWidth = 593;
 constexpr int kPanelTop = 150;
 
@@ -37,14 +42,15 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void TForm1::UpdateLists() {
   settings::TRegistry reg;
-  reg.OpenKey(kOptionsKey, true);
-  data_folder_ = reg.ReadString("Path");
-  monitor_ = reg.ReadString("Monitor");
-  if (reg.ValueExists("SMTP Server")) smtp_server_ = reg.ReadString("SMTP Server");
-  if (reg.ValueExists("Sender Name")) sender_name_ = platform::CutShortString(reg.ReadString("Sender Name"));
-  if (reg.ValueExists("Sender E-mail")) sender_address_ = platform::CutShortString(reg.ReadString("Sender E-mail"));
+  reg.OpenKey(settings::kOptionsKey, true);
+  data_folder_ = Read(reg, options::kPath);
+  monitor_ = Read(reg, options::kMonitor);
+  if (const auto server = ReadIfExists(reg, options::kSmtpServer)) smtp_server_ = *server;
+  if (const auto name = ReadIfExists(reg, options::kSenderName)) sender_name_ = platform::CutShortString(*name);
+  if (const auto address = ReadIfExists(reg, options::kSenderEmail))
+    sender_address_ = platform::CutShortString(*address);
 
-  reg.OpenKey(kListsKey, true);
+  reg.OpenKey(settings::kListsKey, true);
   {
     // Replacing the items must not count as a change of the selector's text.
     const QSignalBlocker block(ComboBox2);
@@ -64,7 +70,7 @@ void TForm1::UpdateLists() {
 void TForm1::ComboBox2Change() {
   const std::string list = SelectedList();
   settings::TRegistry reg;
-  reg.OpenKey(kListsKey, true);
+  reg.OpenKey(settings::kListsKey, true);
   bool known = false;
   for (const std::string& name : reg.KeyNames()) known = known || platform::SameTextAscii(name, list);
   if (!known || list.empty()) {
@@ -73,11 +79,11 @@ void TForm1::ComboBox2Change() {
     ComboBox2->setEditText("");
     return;
   }
-  reg.OpenKey(kListsKey + list + "\\", true);
+  reg.OpenKey(settings::ListKey(list), true);
 
   RichEdit1->clear();
-  const std::string header = ListFolder(list) + "header.txt";
-  if (reg.ValueExists("Use Header") && reg.ReadBool("Use Header") && platform::FileExists(header)) {
+  const std::string header = datafolder::HeaderFile(data_folder_, list);
+  if (ReadIfExists(reg, list_values::kUseHeader).value_or(false) && platform::FileExists(header)) {
     // An unreadable header must not stop the selection half-way.
     settings::Guarded(this, [&] {
       const auto lines = platform::TStringList::SplitLines(platform::ReadFileBytes(header));
@@ -87,10 +93,11 @@ void TForm1::ComboBox2Change() {
     });
   }
 
-  sender_address_ = platform::CutShortString(reg.ReadString("Return E-mail"));
-  sender_name_ = platform::CutShortString(reg.ReadString("Senders Name"));
-  if (reg.ValueExists("Append Unsubscribe")) footer_flag_ = reg.ReadBool("Append Unsubscribe");
-  unsubscribe_keyword_ = reg.ReadString("Unsubscribe");
+  sender_address_ = platform::CutShortString(Read(reg, list_values::kReturnEmail));
+  sender_name_ = platform::CutShortString(Read(reg, list_values::kSendersName));
+  // An absent flag keeps the footer as the previous list had it.
+  if (const auto footer = ReadIfExists(reg, list_values::kAppendUnsubscribe)) footer_flag_ = *footer;
+  unsubscribe_keyword_ = Read(reg, list_values::kUnsubscribe);
 
   LoadSubscriberFile(list);
 
@@ -110,11 +117,11 @@ void TForm1::FormResize() {
   if (isVisible()) {
     settings::Guarded(this, [&] {
       settings::TRegistry reg;
-      reg.OpenKey("Software\\Penwright\\Options\\", true);
-      reg.WriteString("Top", std::to_string(y()));
-      reg.WriteString("Left", std::to_string(x()));
-      reg.WriteString("Height", std::to_string(height()));
-      reg.WriteString("Width", std::to_string(width()));
+      reg.OpenKey(settings::kOptionsKey, true);
+      settings::Write(reg, options::kTop, y());
+      settings::Write(reg, options::kLeft, x());
+      settings::Write(reg, options::kHeight, height());
+      settings::Write(reg, options::kWidth, width());
     });
   }
 }
@@ -169,8 +176,8 @@ void TForm1::RefreshSubscriberList1Click() { UpdateLists(); }
 
 void TForm1::SaveCurrentMailListasDefault1Click() {
   settings::TRegistry reg;
-  reg.OpenKey("\\Software\\Penwright\\Options\\", true);
-  reg.WriteString("Default List", SelectedList());
+  reg.OpenKey(settings::kOptionsKey, true);
+  settings::Write(reg, options::kDefaultList, SelectedList());
 }
 
 void TForm1::UsingPenwright1Click() { platform::OpenWithShell("penwright.hlp", "", "", 1); }

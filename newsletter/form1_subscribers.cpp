@@ -14,6 +14,7 @@
 #include "newsletter/subscriber_store.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
+#include "settings/data_layout.h"
 #include "settings/ui/modal.h"
 
 namespace newsletter {
@@ -22,7 +23,9 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-std::string TForm1::MembersFile(const std::string& list) const { return MembersPath(data_folder_, list); }
+std::string TForm1::MembersFile(const std::string& list) const {
+  return datafolder::MembersFile(data_folder_, list);
+}
 
 void TForm1::SetSubscribers(const std::vector<std::string>& entries) {
   QuietList quiet(*this);

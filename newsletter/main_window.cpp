@@ -30,6 +30,7 @@
 #include "newsletter/subscriber_dialogs.h"
 #include "platform/exceptions.h"
 #include "settings/registry.h"
+#include "settings/schema.h"
 #include "settings/ui/icons.h"
 #include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
@@ -310,10 +311,6 @@ void TForm1::SetPanel(int index, const QString& text) { StatusPanels[index]->set
 
 std::string TForm1::SelectedList() const { return ComboBox2->currentText().toStdString(); }
 
-std::string TForm1::ListFolder(const std::string& list) const {
-  return data_folder_ + "\\Mailing Lists\\" + list + "\\";
-}
-
 std::vector<std::string> TForm1::Subscribers() const {
   std::vector<std::string> out;
   out.reserve(ListBox1->count());
@@ -331,14 +328,17 @@ void TForm1::FormCreate(const QStringList& arguments) {
 
   settings::Guarded(this, [&] {
     settings::TRegistry reg;
-    if (!reg.OpenKey("Software\\Penwright\\Options\\", true)) return;
+    if (!reg.OpenKey(settings::kOptionsKey, true)) return;
     {
       const QSignalBlocker block(ComboBox2);  // the list is selected once, below
-      ComboBox2->setEditText(QString::fromStdString(reg.ReadString("Default List")));
+      ComboBox2->setEditText(QString::fromStdString(settings::Read(reg, settings::options::kDefaultList)));
     }
-    for (const char* name : {"Top", "Left", "Height", "Width"}) {
-      if (!reg.ValueExists(name)) continue;
-      std::string text = reg.ReadString(name);
+    namespace options = settings::options;
+    for (const settings::TNumber setting : {options::kTop, options::kLeft, options::kHeight, options::kWidth}) {
+      const char* name = setting.name;
+      const auto stored = settings::ReadIfExists(reg, setting.AsText());
+      if (!stored) continue;
+      const std::string& text = *stored;
       int value = 0;
       try {
         value = platform::StrToInt(text);

@@ -66,8 +66,6 @@ class TForm1 : public QMainWindow {
   const std::string& SenderName() const { return sender_name_; }
   const std::string& SenderAddress() const { return sender_address_; }
   std::string SelectedList() const;  // the selector's text
-  // Data folder + "\Mailing Lists\" + list + "\" (backslash form; NativePath resolves it).
-  std::string ListFolder(const std::string& list) const;
 
   // Status bar panels 0..3.
   QString Panel(int index) const;

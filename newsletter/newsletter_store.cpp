@@ -4,7 +4,9 @@
 #include "platform/files.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
+#include "settings/data_layout.h"
 #include "settings/registry.h"
+#include "settings/schema.h"
 
 namespace newsletter {
 
@@ -22,21 +24,15 @@ std::string DescriptionProblem(const std::string& description) {
 NewsletterStore::NewsletterStore(std::string data_folder, std::string list_name)
     : data_folder_(std::move(data_folder)), list_name_(std::move(list_name)) {}
 
-std::string NewsletterStore::ListFolder() const {
-  return platform::NativePath(data_folder_ + "\\Mailing Lists\\" + list_name_);
-}
-
 std::string NewsletterStore::BodyPath(const std::string& description) const {
-  return platform::NativePath(data_folder_ + "\\Mailing Lists\\" + list_name_ + "\\" + description + ".nwl");
+  return platform::NativePath(datafolder::NewsletterBody(data_folder_, list_name_, description));
 }
 
 std::string NewsletterStore::AttachmentsPath(const std::string& description) const {
-  return platform::NativePath(data_folder_ + "\\Mailing Lists\\" + list_name_ + "\\" + description + ".at");
+  return platform::NativePath(datafolder::NewsletterAttachments(data_folder_, list_name_, description));
 }
 
-std::string NewsletterStore::SavedKey() const {
-  return "\\Software\\Penwright\\Mailing Lists\\" + list_name_ + "\\Saved\\";
-}
+std::string NewsletterStore::SavedKey() const { return settings::SavedKey(list_name_); }
 
 std::string NewsletterStore::Save(const std::string& description, const std::string& body,
                                   const std::vector<std::string>& attachments) {
@@ -49,7 +45,7 @@ std::string NewsletterStore::Save(const std::string& description, const std::str
   reg.WriteString(name, "");
 
   // The folder normally exists already (the options dialog makes it).
-  platform::ForceDirectories(ListFolder());
+  platform::ForceDirectories(datafolder::ListFolder(data_folder_, list_name_));
   platform::WriteFileAtomic(BodyPath(name), body);
   if (!attachments.empty()) {
     platform::TStringList paths;

@@ -18,7 +18,6 @@ class NewsletterStore {
  public:
   NewsletterStore(std::string data_folder, std::string list_name);
 
-  std::string ListFolder() const;  // data folder + "/Mailing Lists/" + list
   std::string BodyPath(const std::string& description) const;        // ".nwl"
   std::string AttachmentsPath(const std::string& description) const; // ".at"
   std::string SavedKey() const;

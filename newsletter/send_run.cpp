@@ -4,31 +4,32 @@
 #include "platform/files.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
+#include "settings/data_layout.h"
 #include "settings/registry.h"
+#include "settings/schema.h"
 
 namespace newsletter {
 
 namespace {
-const char* const kOptionsKey = "\\Software\\Penwright\\Options";
-const char* const kListsKey = "\\Software\\Penwright\\Mailing Lists\\";
-
 bool HasAt(const std::string& entry) { return entry.find('@') != std::string::npos; }
 }  // namespace
 
 SendOptions ReadSendOptions(const std::string& list_name) {
   SendOptions out;
   settings::TRegistry reg;
-  if (reg.OpenKey(kOptionsKey, false) && reg.ValueExists("Grouped")) out.grouped = reg.ReadBool("Grouped");
-  if (reg.OpenKey(kListsKey + list_name, false)) {
-    if (reg.ValueExists("Grouped")) out.grouped = reg.ReadBool("Grouped");
-    if (reg.ValueExists("Use Signature")) out.use_signature = reg.ReadBool("Use Signature");
+  if (reg.OpenKey(settings::kOptionsKey, false)) {
+    if (const auto grouped = settings::ReadIfExists(reg, settings::options::kGrouped)) out.grouped = *grouped;
+  }
+  if (reg.OpenKey(settings::ListKey(list_name), false)) {
+    if (const auto grouped = settings::ReadIfExists(reg, settings::list_values::kGrouped)) out.grouped = *grouped;
+    if (const auto use = settings::ReadIfExists(reg, settings::list_values::kUseSignature)) out.use_signature = *use;
   }
   return out;
 }
 
 std::vector<std::string> SignatureLines(const std::string& data_folder, const std::string& list_name, bool use) {
   if (!use) return {};
-  std::string path = data_folder + "\\Mailing Lists\\" + list_name + "\\signature.txt";
+  const std::string path = datafolder::SignatureFile(data_folder, list_name);
   if (!platform::FileExists(path)) return {};
   platform::TStringList lines;
   lines.LoadFromFile(platform::NativePath(path));

@@ -5,17 +5,18 @@
 #include "platform/files.h"
 #include "platform/string_list.h"
 #include "platform/text.h"
+#include "settings/data_layout.h"
 
 namespace newsletter {
 
 std::string MembersPath(const std::string& data_folder, const std::string& list) {
-  return data_folder + "\\Mailing Lists\\" + list + "\\members.usr";
+  return datafolder::MembersFile(data_folder, list);
 }
 
-std::string BackupFolder(const std::string& data_folder) { return data_folder + "\\Backup of Subscribers\\"; }
+std::string BackupFolder(const std::string& data_folder) { return datafolder::BackupFolder(data_folder); }
 
 std::string BackupPath(const std::string& data_folder, const std::string& list) {
-  return BackupFolder(data_folder) + list + ".nwb";
+  return datafolder::BackupFile(data_folder, list);
 }
 
 Entries EntryLines(const std::string& bytes) { return platform::TStringList::SplitLines(bytes); }

@@ -15,9 +15,9 @@ namespace newsletter {
 
 using Entries = std::vector<std::string>;
 
-// data folder + "\Mailing Lists\" + list + "\members.usr" (backslash form).
+// The list's members.usr, its backup folder and backup file, as the data
+// layout (settings/data_layout.h) names them.
 std::string MembersPath(const std::string& data_folder, const std::string& list);
-// data folder + "\Backup of Subscribers\" and the list's backup file in it.
 std::string BackupFolder(const std::string& data_folder);
 std::string BackupPath(const std::string& data_folder, const std::string& list);
 

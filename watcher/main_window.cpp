@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "platform/shell.h"
+#include "settings/data_layout.h"
 #include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
 #include "watcher/sifter_icon.h"
@@ -144,11 +145,11 @@ void TForm1::optionsbuttonClick() {
 }
 
 void TForm1::ToolButton1Click() {
-  platform::OpenWithShell("notepad.exe", data_folder_ + "\\sifter.log", data_folder_, 1);
+  platform::OpenWithShell("notepad.exe", datafolder::LogFile(data_folder_), data_folder_, 1);
 }
 
 void TForm1::StartPenwright1Click() {
-  platform::OpenWithShell(data_folder_ + "\\penwright.exe", "", data_folder_, 1);
+  platform::OpenWithShell(datafolder::PenwrightProgram(data_folder_), "", data_folder_, 1);
 }
 
 void TForm1::traybuttonClick() {

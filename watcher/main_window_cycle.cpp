@@ -5,7 +5,7 @@
 
 #include "platform/exceptions.h"
 #include "settings/registry.h"
-#include "watcher/list_settings.h"
+#include "settings/schema.h"
 #include "watcher/main_window.h"
 
 namespace watcher {
@@ -90,7 +90,7 @@ void TForm1::checkmail() {
       for (const QString& name : ListNames()) names.push_back(name.toStdString());
       settings::TRegistry reg;
       WalkRequests(
-          names, mails, [&reg](const std::string& name) { return ReadListSettings(reg, name); }, processor_,
+          names, mails, [&reg](const std::string& name) { return settings::ReadListSettings(reg, name); }, processor_,
           [this] { return stop_requested_; });
     } catch (const std::exception&) {
       Error();

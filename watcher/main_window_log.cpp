@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/string_list.h"
+#include "settings/data_layout.h"
 #include "watcher/log_line.h"
 #include "watcher/main_window.h"
 
@@ -24,7 +25,7 @@ void TForm1::SaveLog() {
   platform::TStringList lines;
   for (int i = 0; i < list_box2_->count(); ++i) lines.Add(list_box2_->item(i)->text().toStdString());
   try {
-    platform::WriteFileAtomic(platform::NativePath(data_folder_ + "\\sifter.log"), lines.Text());
+    platform::WriteFileAtomic(platform::NativePath(datafolder::LogFile(data_folder_)), lines.Text());
     log_save_failed_ = false;
   } catch (const std::exception& e) {
     // A log that cannot be written must not stop the countdown, and one

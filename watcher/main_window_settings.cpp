@@ -4,26 +4,24 @@
 #include "platform/exceptions.h"
 #include "platform/string_list.h"
 #include "settings/registry.h"
+#include "settings/schema.h"
 #include "watcher/main_window.h"
 
 namespace watcher {
 
-namespace {
-constexpr const char* kOptionsKey = "\\Software\\Penwright\\Options";
-constexpr const char* kListsKey = "\\Software\\Penwright\\Mailing Lists";
-}  // namespace
+namespace options = settings::options;
 
 void TForm1::ApplyMailOptions(settings::TRegistry& reg) {
-  pop_->SetServer(reg.ReadString("POP3 Server"));
-  if (reg.ValueExists("POP3 Timeout")) pop_->SetTimeOut(platform::StrToInt(reg.ReadString("POP3 Timeout")));
-  pop_->SetUserName(reg.ReadString("POP3 Username"));
-  pop_->SetPassword(reg.ReadString("POP3 Password"));
-  smtp_->SetServer(reg.ReadString("SMTP Server"));
+  pop_->SetServer(settings::Read(reg, options::kPop3Server));
+  if (const auto seconds = settings::ReadIfExists(reg, options::kPop3Timeout)) pop_->SetTimeOut(*seconds);
+  pop_->SetUserName(settings::Read(reg, options::kPop3Username));
+  pop_->SetPassword(settings::Read(reg, options::kPop3Password));
+  smtp_->SetServer(settings::Read(reg, options::kSmtpServer));
 }
 
 void TForm1::RefreshListNames() {
   settings::TRegistry reg;
-  reg.OpenKey(kListsKey, true);
+  reg.OpenKey(settings::kListsKey, true);
   platform::TStringList names;
   names.SetSorted(true);
   names.SetDuplicates(platform::Duplicates::Accept);
@@ -35,11 +33,11 @@ void TForm1::RefreshListNames() {
 void TForm1::Defaults() {
   try {
     settings::TRegistry reg;
-    reg.OpenKey(kOptionsKey, true);
-    data_folder_ = reg.ReadString("Path");
+    reg.OpenKey(settings::kOptionsKey, true);
+    data_folder_ = settings::Read(reg, options::kPath);
     ApplyMailOptions(reg);
-    if (reg.ValueExists("SysTray")) start_in_tray_ = reg.ReadBool("SysTray");
-    interval_minutes_ = minutes_left_ = platform::StrToInt(reg.ReadString("Interval"));
+    if (const auto systray = settings::ReadIfExists(reg, options::kSystray)) start_in_tray_ = *systray;
+    interval_minutes_ = minutes_left_ = settings::Read(reg, options::kInterval);
     RefreshListNames();
   } catch (const std::exception&) {
     Error();

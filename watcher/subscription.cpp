@@ -2,6 +2,7 @@
 
 #include "mail/address.h"
 #include "platform/exceptions.h"
+#include "settings/data_layout.h"
 #include "watcher/request_matching.h"
 #include "watcher/subscriber_file.h"
 
@@ -18,14 +19,13 @@ std::string TSubscriptionProcessor::Requester(std::string_view from) const {
 
 void TSubscriptionProcessor::Subscribe(const TListSettings& list, int message, std::string_view from) {
   const std::string address = Requester(from);
-  const std::string folder = ListFolder(data_folder, list.name);
-  const bool is_new = AppendSubscriber(folder + "members.usr", address);
+  const bool is_new = AppendSubscriber(datafolder::MembersFile(data_folder, list.name), address);
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
   if (is_new && Log) Log(" ADD - " + address + " added to list");
   ++AddedCount;
   if (list.reply_subscribe && is_new && SendReply) {
-    SendReply({folder + "subreply.txt", "Subscription - " + list.name, address, list.return_email,
-               list.senders_name});
+    SendReply({datafolder::SubscribeReplyAsWatcherOpensIt(data_folder, list.name), "Subscription - " + list.name,
+               address, list.return_email, list.senders_name});
   }
 }
 
@@ -33,12 +33,11 @@ void TSubscriptionProcessor::Unsubscribe(const TListSettings& list, int message,
   ++DeletedCount;
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
   const std::string address = Requester(from);
-  const std::string folder = ListFolder(data_folder, list.name);
-  RemoveSubscriber(folder, address);
+  RemoveSubscriber(datafolder::ListFolder(data_folder, list.name), address);
   if (Log) Log(" DEL - " + address + " Deleted from list");
   if (list.reply_unsubscribe && SendReply) {
-    SendReply({folder + "unsubreply.txt", "Unsubscribe - " + list.name, address, list.return_email,
-               list.senders_name});
+    SendReply({datafolder::UnsubscribeReplyAsWatcherOpensIt(data_folder, list.name), "Unsubscribe - " + list.name,
+               address, list.return_email, list.senders_name});
   }
 }
 

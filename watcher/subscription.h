@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "watcher/list_settings.h"
+#include "settings/schema.h"
 
 namespace watcher {
+
+using settings::TListSettings;
 
 // One reply to send: the body from file, to address, from the list's owner.
 struct TReply {

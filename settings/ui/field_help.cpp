@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/files.h"
+#include "settings/data_layout.h"
 
 namespace settings {
 
@@ -55,7 +56,7 @@ const std::vector<const char*>& OptionsHelpControls() {
 }
 
 std::string HelpFilePath(const std::string& data_folder, const std::string& file) {
-  return platform::NativePath(data_folder + "\\doc\\" + file);
+  return platform::NativePath(datafolder::HelpText(data_folder, file));
 }
 
 FieldHelp::FieldHelp(QWidget* window, const std::vector<const char*>& controls, const char* hand_control)

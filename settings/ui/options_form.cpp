@@ -18,15 +18,14 @@
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/string_list.h"
+#include "settings/data_layout.h"
 #include "settings/registry.h"
+#include "settings/schema.h"
 #include "settings/ui/modal.h"
 
 namespace settings {
 
 namespace {
-
-constexpr const char* kOptionsKey = "\\Software\\Penwright\\Options\\";
-constexpr const char* kListsKey = "\\Software\\Penwright\\Mailing Lists\\";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -49,10 +48,6 @@ QString FileLines(const std::string& path) {
 }  // namespace
 
 std::string TOptionsForm::ListName() const { return S(ComboBox1->currentText()); }
-
-std::string TOptionsForm::ListFolder(const std::string& list) const {
-  return data_folder_ + "\\Mailing Lists\\" + list + "\\";
-}
 
 void TOptionsForm::ConnectHandlers() {
   auto guard = [this](void (TOptionsForm::*handler)()) {
@@ -83,35 +78,34 @@ int TOptionsForm::Execute() {
 void TOptionsForm::FormCreate() {
   TRegistry reg;
   reg.OpenKey(kOptionsKey, true);
-  data_folder_ = reg.ReadString("Path");
-  Edit9->setText(Q(reg.ReadString("Monitor")));
-  Edit1->setText(Q(reg.ReadString("POP3 Server")));
-  Edit2->setText(Q(reg.ReadString("POP3 Username")));
-  Edit3->setText(Q(reg.ReadString("POP3 Password")));
-  Edit6->setText(Q(reg.ReadString("SMTP Server")));
-  Edit10->setText(Q(reg.ReadString("Interval")));
+  data_folder_ = Read(reg, options::kPath);
+  Edit9->setText(Q(Read(reg, options::kMonitor)));
+  Edit1->setText(Q(Read(reg, options::kPop3Server)));
+  Edit2->setText(Q(Read(reg, options::kPop3Username)));
+  Edit3->setText(Q(Read(reg, options::kPop3Password)));
+  Edit6->setText(Q(Read(reg, options::kSmtpServer)));
+  Edit10->setText(Q(Read(reg, options::kInterval.AsText())));
 
   // A stored value that cannot be used is reported, but must not keep the
   // values after it (the lists above all) from loading.
   std::vector<std::string> problems;
-  if (reg.ValueExists("POP3 Timeout")) {
-    const std::string text = reg.ReadString("POP3 Timeout");
+  if (const auto text = ReadIfExists(reg, options::kPop3Timeout.AsText())) {
     try {
-      SpinEdit1->setValue(platform::StrToInt(text));
+      SpinEdit1->setValue(platform::StrToInt(*text));
     } catch (const platform::EConvertError&) {
-      problems.push_back("The stored POP3 time-out '" + text + "' is not a whole number; the dialog shows " +
+      problems.push_back("The stored POP3 time-out '" + *text + "' is not a whole number; the dialog shows " +
                          std::to_string(SpinEdit1->value()) + " instead.");
     }
   }
   try {
-    if (reg.ValueExists("SysTray")) CheckBox5->setChecked(reg.ReadBool("SysTray"));
+    if (const auto systray = ReadIfExists(reg, options::kSystray)) CheckBox5->setChecked(*systray);
   } catch (const std::exception& e) {
     problems.push_back(e.what());
   }
   // Save writes "Grouped" from this box, so it must show the stored flag:
   // left unchecked, every save would silently turn grouped sending off.
   try {
-    if (reg.ValueExists("Grouped")) CheckBox8->setChecked(reg.ReadBool("Grouped"));
+    if (const auto grouped = ReadIfExists(reg, options::kGrouped)) CheckBox8->setChecked(*grouped);
   } catch (const std::exception& e) {
     problems.push_back(e.what());
   }
@@ -142,27 +136,28 @@ void TOptionsForm::SetListText(const QString& text) {
 void TOptionsForm::ComboBox1Change() {
   const std::string list = ListName();
   TRegistry reg;
-  if (!reg.OpenKey(kListsKey + list + "\\", false)) return;
-  Edit4->setText(Q(reg.ReadString("Subscribe")));
-  Edit5->setText(Q(reg.ReadString("Unsubscribe")));
-  Edit7->setText(Q(reg.ReadString("Return E-mail")));
-  Edit8->setText(Q(reg.ReadString("Senders Name")));
-  auto flag = [&](QCheckBox* box, const char* name) {
-    box->setChecked(reg.ValueExists(name) && reg.ReadBool(name));
-  };
-  flag(CheckBox6, "Use Header");
-  flag(CheckBox7, "Use Signature");
-  flag(CheckBox1, "Reply Subscribe");
-  flag(CheckBox2, "Reply UnSubscribe");
-  flag(CheckBox4, "Append UnSubscribe");
-  flag(CheckBox3, "Delete");
+  if (!reg.OpenKey(ListKey(list), false)) return;
+  Edit4->setText(Q(Read(reg, list_values::kSubscribe)));
+  Edit5->setText(Q(Read(reg, list_values::kUnsubscribe)));
+  Edit7->setText(Q(Read(reg, list_values::kReturnEmail)));
+  Edit8->setText(Q(Read(reg, list_values::kSendersName)));
+  // An absent flag shows as off: lists made by hand or by older versions
+  // may lack some.
+  auto flag = [&](QCheckBox* box, TFlag value) { box->setChecked(ReadIfExists(reg, value).value_or(false)); };
+  flag(CheckBox6, list_values::kUseHeader);
+  flag(CheckBox7, list_values::kUseSignature);
+  flag(CheckBox1, list_values::kReplySubscribe);
+  flag(CheckBox2, list_values::kReplyUnsubscribe);
+  flag(CheckBox4, list_values::kAppendUnsubscribe);
+  flag(CheckBox3, list_values::kDelete);
 
-  const std::string folder = ListFolder(list);
-  if (CheckBox1->isChecked() && platform::FileExists(folder + "SubReply.txt")) {
-    memo1->setPlainText(FileLines(folder + "SubReply.txt"));
+  const std::string subscribe_reply = datafolder::SubscribeReply(data_folder_, list);
+  if (CheckBox1->isChecked() && platform::FileExists(subscribe_reply)) {
+    memo1->setPlainText(FileLines(subscribe_reply));
   }
-  if (CheckBox2->isChecked() && platform::FileExists(folder + "UnSubReply.txt")) {
-    memo2->setPlainText(FileLines(folder + "UnSubReply.txt"));
+  const std::string unsubscribe_reply = datafolder::UnsubscribeReply(data_folder_, list);
+  if (CheckBox2->isChecked() && platform::FileExists(unsubscribe_reply)) {
+    memo2->setPlainText(FileLines(unsubscribe_reply));
   }
 }
 
@@ -189,38 +184,42 @@ void TOptionsForm::button2Click() {
   const std::string list = ListName();
   if (!list.empty()) CheckListName(list);
   // Existing folders are fine: creating them only has to succeed once.
-  platform::CreateDir(data_folder_ + "\\Mailing Lists\\");
-  if (!list.empty()) platform::CreateDir(ListFolder(list));
+  platform::CreateDir(datafolder::ListsFolder(data_folder_));
+  if (!list.empty()) platform::CreateDir(datafolder::ListFolder(data_folder_, list));
 
   TRegistry reg;
-  reg.OpenKey(kOptionsKey, true);
-  reg.WriteString("Monitor", S(Edit9->text()));
-  reg.WriteString("POP3 Server", S(Edit1->text()));
-  reg.WriteString("POP3 Username", S(Edit2->text()));
-  reg.WriteString("POP3 Password", S(Edit3->text()));
-  reg.WriteString("SMTP Server", S(Edit6->text()));
-  reg.WriteString("POP3 Timeout", std::to_string(SpinEdit1->value()));
-  reg.WriteString("Interval", S(Edit10->text()));
-  reg.WriteBool("Grouped", CheckBox8->isChecked());
-  reg.WriteBool("Systray", CheckBox5->isChecked());
+  TEditedOptions edited;
+  edited.monitor = S(Edit9->text());
+  edited.pop3_server = S(Edit1->text());
+  edited.pop3_username = S(Edit2->text());
+  edited.pop3_password = S(Edit3->text());
+  edited.smtp_server = S(Edit6->text());
+  edited.pop3_timeout = SpinEdit1->value();
+  edited.interval = S(Edit10->text());
+  edited.grouped = CheckBox8->isChecked();
+  edited.systray = CheckBox5->isChecked();
+  WriteOptions(reg, edited);
 
   if (list.empty()) return;
-  reg.OpenKey(kListsKey + list + "\\", true);
-  reg.WriteString("Subscribe", S(Edit4->text()));
-  reg.WriteString("Unsubscribe", S(Edit5->text()));
-  reg.WriteString("Return E-mail", S(Edit7->text()));
-  reg.WriteString("Senders Name", S(Edit8->text()));
-  reg.WriteBool("Reply Subscribe", CheckBox1->isChecked());
-  reg.WriteBool("Reply UnSubscribe", CheckBox2->isChecked());
-  reg.WriteBool("Append UnSubscribe", CheckBox4->isChecked());
-  reg.WriteBool("Delete", CheckBox3->isChecked());
-  reg.WriteBool("Use Header", CheckBox6->isChecked());
-  reg.WriteBool("Use Signature", CheckBox7->isChecked());
-  const std::string folder = ListFolder(list);
-  platform::CreateDir(folder);
+  TListSettings edited_list;
+  edited_list.name = list;
+  edited_list.subscribe = S(Edit4->text());
+  edited_list.unsubscribe = S(Edit5->text());
+  edited_list.return_email = S(Edit7->text());
+  edited_list.senders_name = S(Edit8->text());
+  edited_list.reply_subscribe = CheckBox1->isChecked();
+  edited_list.reply_unsubscribe = CheckBox2->isChecked();
+  edited_list.append_unsubscribe = CheckBox4->isChecked();
+  edited_list.delete_mail = CheckBox3->isChecked();
+  edited_list.use_header = CheckBox6->isChecked();
+  edited_list.use_signature = CheckBox7->isChecked();
+  WriteListSettings(reg, edited_list);
+  platform::CreateDir(datafolder::ListFolder(data_folder_, list));
   // The watcher reads these while it runs: replace them whole, never half.
-  if (CheckBox1->isChecked()) platform::WriteFileAtomic(folder + "SubReply.txt", MemoFileText(*memo1));
-  if (CheckBox2->isChecked()) platform::WriteFileAtomic(folder + "UnSubReply.txt", MemoFileText(*memo2));
+  if (CheckBox1->isChecked())
+    platform::WriteFileAtomic(datafolder::SubscribeReply(data_folder_, list), MemoFileText(*memo1));
+  if (CheckBox2->isChecked())
+    platform::WriteFileAtomic(datafolder::UnsubscribeReply(data_folder_, list), MemoFileText(*memo2));
 }
 
 void TOptionsForm::button1Click() {
@@ -229,7 +228,7 @@ void TOptionsForm::button1Click() {
   {
     TRegistry reg;
     reg.OpenKey(kListsKey, true);
-    reg.DeleteKey(kListsKey + list);
+    reg.DeleteKey(ListKey(list));
   }
   SetListText("");
   Edit4->clear();
@@ -252,14 +251,15 @@ void TOptionsForm::ToolButton6Click() { createhelp(); }
 void TOptionsForm::Button6Click() {
   if (ListName().empty()) return;
   CheckListName(ListName());
-  platform::OpenWithShell("notepad", ListFolder(ListName()) + "header", data_folder_ + "\\Mailing Lists\\", 1);
+  platform::OpenWithShell("notepad", datafolder::HeaderForEditor(data_folder_, ListName()),
+                          datafolder::ListsFolder(data_folder_), 1);
 }
 
 void TOptionsForm::Button8Click() {
   if (ListName().empty()) return;
   CheckListName(ListName());
-  platform::OpenWithShell("notepad.exe", ListFolder(ListName()) + "signature", data_folder_ + "\\Mailing Lists\\",
-                          1);
+  platform::OpenWithShell("notepad.exe", datafolder::SignatureForEditor(data_folder_, ListName()),
+                          datafolder::ListsFolder(data_folder_), 1);
 }
 
 void TOptionsForm::CheckBox6Click() { Button6->setEnabled(CheckBox6->isChecked()); }

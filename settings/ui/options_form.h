@@ -44,8 +44,6 @@ class TOptionsForm : public QDialog {
   std::function<void(TOptionsForm&)> OnClosed;
   // The data folder ("Path"), read when the options are loaded.
   const std::string& DataFolder() const { return data_folder_; }
-  // data folder + "\Mailing Lists\" + list + "\" (backslash form).
-  std::string ListFolder(const std::string& list) const;
   std::string ListName() const;  // the list field's text
 
   // ---- Handlers ----
