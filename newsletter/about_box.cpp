@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "settings/ui/icons.h"
+#include "ui/icons.h"
 
 namespace newsletter {
 
@@ -18,7 +18,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
   auto* icon = new QLabel(this);
   icon->setObjectName("ProgramIcon");
-  icon->setPixmap(settings::ThemeIcon("mail-send", QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+  icon->setPixmap(ui::ThemeIcon("mail-send", QStyle::SP_MessageBoxInformation).pixmap(48, 48));
 
   ProductName = new QLabel("Penwright", this);
   ProductName->setObjectName("ProductName");

@@ -21,8 +21,8 @@
 #include "platform/string_list.h"
 #include "platform/text.h"
 #include "settings/registry.h"
-#include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
+#include "ui/modal.h"
 
 namespace newsletter {
 
@@ -79,7 +79,7 @@ void TForm1::ComboBox2Change() {
   const std::string header = ListFolder(list) + "header.txt";
   if (reg.ValueExists("Use Header") && reg.ReadBool("Use Header") && platform::FileExists(header)) {
     // An unreadable header must not stop the selection half-way.
-    settings::Guarded(this, [&] {
+    ui::Guarded(this, [&] {
       const auto lines = platform::TStringList::SplitLines(platform::ReadFileBytes(header));
       QStringList text;
       for (const std::string& line : lines) text << QString::fromStdString(line);
@@ -108,7 +108,7 @@ void TForm1::FormResize() {
   if (width() < kMinimumWidth) resize(kMinimumWidth, height());
   PlaceControls();
   if (isVisible()) {
-    settings::Guarded(this, [&] {
+    ui::Guarded(this, [&] {
       settings::TRegistry reg;
       reg.OpenKey("Software\\Penwright\\Options\\", true);
       reg.WriteString("Top", std::to_string(y()));
@@ -177,7 +177,7 @@ void TForm1::UsingPenwright1Click() { platform::OpenWithShell("penwright.hlp", "
 
 void TForm1::RunSifterClick() { platform::OpenWithShell("Sifter", "", "", 1); }
 
-void TForm1::About1Click() { settings::ExecModal(*AboutBox); }
+void TForm1::About1Click() { ui::ExecModal(*AboutBox); }
 
 void TForm1::Exit1Click() {
   if (!ExitNewsletterStep()) return;

@@ -14,7 +14,7 @@
 #include "newsletter/subscriber_store.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
-#include "settings/ui/modal.h"
+#include "ui/modal.h"
 
 namespace newsletter {
 
@@ -55,7 +55,7 @@ void TForm1::LoadSubscriberFile(const std::string& list) {
   } catch (const std::exception& e) {
     // The file is kept as it is; until it can be read, no edit may replace it.
     unreadable_members_ = path;
-    settings::ReportError(this, e);
+    ui::ReportError(this, e);
   }
 }
 
@@ -94,7 +94,7 @@ void TForm1::AddSubscriber1Click() {
   AddUser->SetModifying(false);
   AddUser->Edit1->clear();
   AddUser->Edit1->setFocus();
-  if (settings::ExecModal(*AddUser) == QDialog::Accepted) {
+  if (ui::ExecModal(*AddUser) == QDialog::Accepted) {
     AddSubscriberSorted(platform::TrimBlanks(AddUser->Edit1->text().toStdString()));
     SetPanel(3, "Subscriber added");
   }
@@ -108,7 +108,7 @@ void TForm1::ModifySubscriber1Click() {
   AddUser->SetModifying(true);
   AddUser->Edit1->setText(item->text());
   AddUser->Edit1->setFocus();
-  const bool accepted = settings::ExecModal(*AddUser) == QDialog::Accepted;
+  const bool accepted = ui::ExecModal(*AddUser) == QDialog::Accepted;
   if (accepted) item->setText(Q(platform::TrimBlanks(AddUser->Edit1->text().toStdString())));
   AddUser->SetModifying(false);
   StoreSubscribers(SelectedList());
@@ -121,7 +121,7 @@ void TForm1::DeleteSubscriber1Click() {
   // but there is no list to write them to.
   if (SelectedList().empty()) return;
   DeleteUser->SetEntry(item->text());
-  if (settings::ExecModal(*DeleteUser) == QDialog::Accepted) {
+  if (ui::ExecModal(*DeleteUser) == QDialog::Accepted) {
     QuietList quiet(*this);
     delete ListBox1->takeItem(ListBox1->row(item));
   }
@@ -130,7 +130,7 @@ void TForm1::DeleteSubscriber1Click() {
 
 void TForm1::Find1Click() {
   ListBox1->setFocus();
-  if (settings::ExecModal(*FindUser) != QDialog::Accepted) return;
+  if (ui::ExecModal(*FindUser) != QDialog::Accepted) return;
   const QString wanted = FindUser->Edit1->text();
   QuietList quiet(*this);
   for (int i = 0; i < ListBox1->count(); ++i) {
