@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/version.h"
 #include "ui/icons.h"
 
 namespace newsletter {
@@ -26,7 +27,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   big.setPointSize(big.pointSize() + 6);
   big.setBold(true);
   ProductName->setFont(big);
-  Version = new QLabel("Version 2.6", this);
+  Version = new QLabel(platform::kVersionCaption, this);
   Version->setObjectName("Version");
   Comments = new QLabel(
       "Newsletters for small mailing lists.\n"

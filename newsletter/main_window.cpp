@@ -29,6 +29,7 @@
 #include "newsletter/open_dialog.h"
 #include "newsletter/subscriber_dialogs.h"
 #include "platform/exceptions.h"
+#include "platform/version.h"
 #include "settings/registry.h"
 #include "settings/ui/options_form.h"
 #include "ui/icons.h"
@@ -326,7 +327,7 @@ std::vector<std::string> TForm1::Subscribers() const {
 void TForm1::FormCreate(const QStringList& arguments) {
   endhelp();
   SetPanel(0, "Date: " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
-  SetPanel(1, "Version 2.6");
+  SetPanel(1, platform::kVersionCaption);
   ui::Guarded(this, [&] { UpdateLists(); });
 
   ui::Guarded(this, [&] {
