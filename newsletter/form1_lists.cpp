@@ -15,7 +15,6 @@
 
 #include "newsletter/about_box.h"
 #include "newsletter/main_window.h"
-#include "newsletter/quiet_list.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/string_list.h"

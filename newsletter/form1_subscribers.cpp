@@ -7,9 +7,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalBlocker>
 
 #include "newsletter/main_window.h"
-#include "newsletter/quiet_list.h"
 #include "newsletter/subscriber_dialogs.h"
 #include "newsletter/subscriber_store.h"
 #include "platform/exceptions.h"
@@ -25,13 +25,13 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string TForm1::MembersFile(const std::string& list) const { return MembersPath(data_folder_, list); }
 
 void TForm1::SetSubscribers(const std::vector<std::string>& entries) {
-  QuietList quiet(*this);
+  const QSignalBlocker quiet(ListBox1);
   ListBox1->clear();
   for (const std::string& e : entries) ListBox1->addItem(Q(e));
 }
 
 void TForm1::AddSubscriberSorted(const std::string& entry) {
-  QuietList quiet(*this);
+  const QSignalBlocker quiet(ListBox1);
   // The list box is sorted: the entry goes after every entry that does not
   // sort after it (so an equal entry is shown twice, side by side).
   int at = ListBox1->count();
@@ -122,7 +122,7 @@ void TForm1::DeleteSubscriber1Click() {
   if (SelectedList().empty()) return;
   DeleteUser->SetEntry(item->text());
   if (ui::ExecModal(*DeleteUser) == QDialog::Accepted) {
-    QuietList quiet(*this);
+    const QSignalBlocker quiet(ListBox1);
     delete ListBox1->takeItem(ListBox1->row(item));
   }
   StoreSubscribers(SelectedList());
@@ -132,7 +132,7 @@ void TForm1::Find1Click() {
   ListBox1->setFocus();
   if (ui::ExecModal(*FindUser) != QDialog::Accepted) return;
   const QString wanted = FindUser->Edit1->text();
-  QuietList quiet(*this);
+  const QSignalBlocker quiet(ListBox1);
   for (int i = 0; i < ListBox1->count(); ++i) {
     QListWidgetItem* item = ListBox1->item(i);
     const QString& text = item->text();

@@ -425,9 +425,9 @@ void TForm1::ConnectHandlers() {
   connect(ComboBox2, &QComboBox::currentTextChanged, this,
           [this] { ui::Guarded(this, [&] { ComboBox2Change(); }); });
   connect(Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
-  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
-    if (quiet_list_ == 0) ListBox1Click();
-  });
+  // The program blocks ListBox1's signals while it changes the list itself,
+  // so that only the user's selections give the selection feedback.
+  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
   connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1Popup();
     PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at));
