@@ -3,29 +3,24 @@
 #include "platform/messages.h"
 
 namespace mail {
+namespace {
 
-void RegisterMailMessages() {
-  static const bool registered = [] {
-    platform::RegisterMessages({
-        {kSenderRequired, "The address of sender is required"},
-        {kRecipientRequired, "At least one Recipient, CC or BCC must be entered"},
-        {kPreamble, "This is a multipart message in MIME format"},
-        {kCannotRetrieveHeaders, "Unable to retrieve headers"},
-        {kMissingContentType, "Missing required field: Content-Type"},
-        {kNoClosingBoundary, "Cannot find closing boundary"},
-        {kNoBoundary, "Cannot find boundary"},
-        {kAttachmentDecodeError, "Error decoding the attachment"},
-        {kNewsgroupRequired, "Newsgroup header is required"},
-        {kSubjectRequired, "Subject header is required"},
-    });
-    return true;
-  }();
-  (void)registered;
-}
+constexpr platform::NumberedText kMailTexts[] = {
+    {kSenderRequired, "The address of sender is required"},
+    {kRecipientRequired, "At least one Recipient, CC or BCC must be entered"},
+    {kPreamble, "This is a multipart message in MIME format"},
+    {kCannotRetrieveHeaders, "Unable to retrieve headers"},
+    {kMissingContentType, "Missing required field: Content-Type"},
+    {kNoClosingBoundary, "Cannot find closing boundary"},
+    {kNoBoundary, "Cannot find boundary"},
+    {kAttachmentDecodeError, "Error decoding the attachment"},
+    {kNewsgroupRequired, "Newsgroup header is required"},
+    {kSubjectRequired, "Subject header is required"},
+};
+static_assert(platform::UniqueNumbers(kMailTexts));
 
-std::string MailText(int number) {
-  RegisterMailMessages();
-  return platform::LoadStr(number);
-}
+}  // namespace
+
+std::string MailText(int number) { return platform::LoadStr(kMailTexts, number); }
 
 }  // namespace mail

@@ -1,6 +1,8 @@
 // Exceptions of the mail components and their numbered texts.
 #pragma once
 
+#include <string>
+
 #include "platform/exceptions.h"
 
 namespace mail {
@@ -19,9 +21,7 @@ enum MailMessageNumber {
   kSubjectRequired = 57116,
 };
 
-// Puts the texts above into the platform table (once; cheap afterwards).
-void RegisterMailMessages();
-// The text of a number, registering the table first.
+// The text of one of the numbers above ("Error #n" for any other).
 std::string MailText(int number);
 
 // A message that cannot be sent as it stands (Validate).

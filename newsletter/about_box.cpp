@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "settings/ui/icons.h"
+#include "platform/version.h"
+#include "ui/icons.h"
 
 namespace newsletter {
 
@@ -18,7 +19,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
   auto* icon = new QLabel(this);
   icon->setObjectName("ProgramIcon");
-  icon->setPixmap(settings::ThemeIcon("mail-send", QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+  icon->setPixmap(ui::ThemeIcon("mail-send", QStyle::SP_MessageBoxInformation).pixmap(48, 48));
 
   ProductName = new QLabel("Penwright", this);
   ProductName->setObjectName("ProductName");
@@ -26,7 +27,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   big.setPointSize(big.pointSize() + 6);
   big.setBold(true);
   ProductName->setFont(big);
-  Version = new QLabel("Version 2.6", this);
+  Version = new QLabel(platform::kVersionCaption, this);
   Version->setObjectName("Version");
   Comments = new QLabel(
       "Newsletters for small mailing lists.\n"

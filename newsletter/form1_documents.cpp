@@ -16,7 +16,7 @@
 #include "newsletter/open_previous_dialog.h"
 #include "newsletter/progress_window.h"
 #include "platform/exceptions.h"
-#include "settings/ui/modal.h"
+#include "ui/modal.h"
 
 namespace newsletter {
 
@@ -96,7 +96,7 @@ bool TForm1::SaveletterDone(const QString& caption) {
   Form2->setWindowTitle(caption);
   Form2->Edit1->setText(Edit1->text());
   Form2->Label2->hide();
-  if (settings::ExecModal(*Form2) != QDialog::Accepted) return false;
+  if (ui::ExecModal(*Form2) != QDialog::Accepted) return false;
   NewsletterStore store(data_folder_, list);
   store.Save(Form2->Edit1->text().toStdString(), SaveEditorBytes(*RichEdit1), Attachments());
   RichEdit1->document()->setModified(false);
@@ -108,7 +108,7 @@ void TForm1::Open2Click() {
   if (list.empty()) return;
   NewsletterStore store(data_folder_, list);
   Form3->SetDescriptions(store.ListSaved());
-  if (settings::ExecModal(*Form3) != QDialog::Accepted) return;
+  if (ui::ExecModal(*Form3) != QDialog::Accepted) return;
   const std::string chosen = Form3->Chosen();
   if (chosen.empty()) throw platform::EListError("Choose a newsletter in the list to open it.");
   // Read everything before changing anything, so a failure leaves the

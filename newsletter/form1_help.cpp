@@ -2,8 +2,8 @@
 #include "newsletter/help_viewer.h"
 #include "newsletter/main_window.h"
 #include "settings/ui/field_help.h"
-#include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
+#include "ui/modal.h"
 
 namespace newsletter {
 
@@ -13,16 +13,16 @@ void TForm1::InstallFieldHelp() {
   FieldHelp1->DataFolder = [this] { return data_folder_; };
   FieldHelp1->ShowFile = [this](const std::string& path) {
     what->LoadFile(path);
-    settings::ExecModal(*what);
+    ui::ExecModal(*what);
   };
   // An unreadable help file goes to the error box; the window stays in help
   // mode (a click on its background leaves it).
-  FieldHelp1->Trigger = [this](const std::string& file) { settings::Guarded(this, [&] { callhelp(file); }); };
+  FieldHelp1->Trigger = [this](const std::string& file) { ui::Guarded(this, [&] { callhelp(file); }); };
   FieldHelp1->Connect(settings::MainWindowHelpTriggers());
 
   OptionsForm->ShowHelpText = [this](settings::TOptionsForm&, const std::string& path) {
     what->LoadFile(path);
-    settings::ExecModal(*what);
+    ui::ExecModal(*what);
   };
 }
 

@@ -15,7 +15,6 @@
 
 #include "newsletter/about_box.h"
 #include "newsletter/main_window.h"
-#include "newsletter/quiet_list.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/string_list.h"
@@ -23,8 +22,8 @@
 #include "settings/data_layout.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
-#include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
+#include "ui/modal.h"
 
 namespace newsletter {
 
@@ -85,7 +84,7 @@ void TForm1::ComboBox2Change() {
   const std::string header = datafolder::HeaderFile(data_folder_, list);
   if (ReadIfExists(reg, list_values::kUseHeader).value_or(false) && platform::FileExists(header)) {
     // An unreadable header must not stop the selection half-way.
-    settings::Guarded(this, [&] {
+    ui::Guarded(this, [&] {
       const auto lines = platform::TStringList::SplitLines(platform::ReadFileBytes(header));
       QStringList text;
       for (const std::string& line : lines) text << QString::fromStdString(line);
@@ -115,7 +114,7 @@ void TForm1::FormResize() {
   if (width() < kMinimumWidth) resize(kMinimumWidth, height());
   PlaceControls();
   if (isVisible()) {
-    settings::Guarded(this, [&] {
+    ui::Guarded(this, [&] {
       settings::TRegistry reg;
       reg.OpenKey(settings::kOptionsKey, true);
       settings::Write(reg, options::kTop, y());
@@ -184,7 +183,7 @@ void TForm1::UsingPenwright1Click() { platform::OpenWithShell("penwright.hlp", "
 
 void TForm1::RunSifterClick() { platform::OpenWithShell("Sifter", "", "", 1); }
 
-void TForm1::About1Click() { settings::ExecModal(*AboutBox); }
+void TForm1::About1Click() { ui::ExecModal(*AboutBox); }
 
 void TForm1::Exit1Click() {
   if (!ExitNewsletterStep()) return;

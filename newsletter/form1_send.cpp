@@ -12,6 +12,7 @@
 #include "newsletter/send_run.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
+#include "platform/version.h"
 
 namespace newsletter {
 
@@ -59,7 +60,7 @@ void TForm1::SMTP1Error(const std::string& text) {
 
 void TForm1::SMTP1Closed() {
   SetPanel(3, "Idle");
-  SetPanel(1, "Version 2.6");
+  SetPanel(1, platform::kVersionCaption);
 }
 
 void TForm1::SMTP1Cancel() { show(); }

@@ -7,15 +7,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSignalBlocker>
 
 #include "newsletter/main_window.h"
-#include "newsletter/quiet_list.h"
 #include "newsletter/subscriber_dialogs.h"
 #include "newsletter/subscriber_store.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "settings/data_layout.h"
-#include "settings/ui/modal.h"
+#include "ui/modal.h"
 
 namespace newsletter {
 
@@ -28,13 +28,13 @@ std::string TForm1::MembersFile(const std::string& list) const {
 }
 
 void TForm1::SetSubscribers(const std::vector<std::string>& entries) {
-  QuietList quiet(*this);
+  const QSignalBlocker quiet(ListBox1);
   ListBox1->clear();
   for (const std::string& e : entries) ListBox1->addItem(Q(e));
 }
 
 void TForm1::AddSubscriberSorted(const std::string& entry) {
-  QuietList quiet(*this);
+  const QSignalBlocker quiet(ListBox1);
   // The list box is sorted: the entry goes after every entry that does not
   // sort after it (so an equal entry is shown twice, side by side).
   int at = ListBox1->count();
@@ -58,7 +58,7 @@ void TForm1::LoadSubscriberFile(const std::string& list) {
   } catch (const std::exception& e) {
     // The file is kept as it is; until it can be read, no edit may replace it.
     unreadable_members_ = path;
-    settings::ReportError(this, e);
+    ui::ReportError(this, e);
   }
 }
 
@@ -97,7 +97,7 @@ void TForm1::AddSubscriber1Click() {
   AddUser->SetModifying(false);
   AddUser->Edit1->clear();
   AddUser->Edit1->setFocus();
-  if (settings::ExecModal(*AddUser) == QDialog::Accepted) {
+  if (ui::ExecModal(*AddUser) == QDialog::Accepted) {
     AddSubscriberSorted(platform::TrimBlanks(AddUser->Edit1->text().toStdString()));
     SetPanel(3, "Subscriber added");
   }
@@ -111,7 +111,7 @@ void TForm1::ModifySubscriber1Click() {
   AddUser->SetModifying(true);
   AddUser->Edit1->setText(item->text());
   AddUser->Edit1->setFocus();
-  const bool accepted = settings::ExecModal(*AddUser) == QDialog::Accepted;
+  const bool accepted = ui::ExecModal(*AddUser) == QDialog::Accepted;
   if (accepted) item->setText(Q(platform::TrimBlanks(AddUser->Edit1->text().toStdString())));
   AddUser->SetModifying(false);
   StoreSubscribers(SelectedList());
@@ -124,8 +124,8 @@ void TForm1::DeleteSubscriber1Click() {
   // but there is no list to write them to.
   if (SelectedList().empty()) return;
   DeleteUser->SetEntry(item->text());
-  if (settings::ExecModal(*DeleteUser) == QDialog::Accepted) {
-    QuietList quiet(*this);
+  if (ui::ExecModal(*DeleteUser) == QDialog::Accepted) {
+    const QSignalBlocker quiet(ListBox1);
     delete ListBox1->takeItem(ListBox1->row(item));
   }
   StoreSubscribers(SelectedList());
@@ -133,9 +133,9 @@ void TForm1::DeleteSubscriber1Click() {
 
 void TForm1::Find1Click() {
   ListBox1->setFocus();
-  if (settings::ExecModal(*FindUser) != QDialog::Accepted) return;
+  if (ui::ExecModal(*FindUser) != QDialog::Accepted) return;
   const QString wanted = FindUser->Edit1->text();
-  QuietList quiet(*this);
+  const QSignalBlocker quiet(ListBox1);
   for (int i = 0; i < ListBox1->count(); ++i) {
     QListWidgetItem* item = ListBox1->item(i);
     const QString& text = item->text();

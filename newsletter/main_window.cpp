@@ -29,11 +29,12 @@
 #include "newsletter/open_dialog.h"
 #include "newsletter/subscriber_dialogs.h"
 #include "platform/exceptions.h"
+#include "platform/version.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
-#include "settings/ui/icons.h"
-#include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
+#include "ui/icons.h"
+#include "ui/modal.h"
 
 namespace newsletter {
 
@@ -58,7 +59,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
   setObjectName("Form1");
   setWindowTitle("Penwright - No Mail List Selected");
-  setWindowIcon(settings::ThemeIcon("mail-send", QStyle::SP_DesktopIcon));
+  setWindowIcon(ui::ThemeIcon("mail-send", QStyle::SP_DesktopIcon));
   CreateMenus();
   CreateToolBar();
   CreateClientArea();
@@ -142,7 +143,7 @@ void TForm1::CreateToolBar() {
   ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   auto button = [&](const char* name, const char* theme, QStyle::StandardPixmap fallback,
                     const QString& hint) {
-    QAction* a = ToolBar1->addAction(settings::ThemeIcon(theme, fallback), hint);
+    QAction* a = ToolBar1->addAction(ui::ThemeIcon(theme, fallback), hint);
     a->setObjectName(name);
     a->setToolTip(hint);  // no status tip: it would cover the status panels
     return a;
@@ -186,7 +187,7 @@ void TForm1::CreateClientArea() {
 
   BitBtn1 = new QPushButton(Client);
   BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setIcon(settings::ThemeIcon("help-faq", QStyle::SP_MessageBoxQuestion));
+  BitBtn1->setIcon(ui::ThemeIcon("help-faq", QStyle::SP_MessageBoxQuestion));
   BitBtn1->setToolTip("Click me to get information");
   BitBtn1->setGeometry(204, 22, 28, 26);
 
@@ -323,10 +324,10 @@ std::vector<std::string> TForm1::Subscribers() const {
 void TForm1::FormCreate(const QStringList& arguments) {
   endhelp();
   SetPanel(0, "Date: " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
-  SetPanel(1, "Version 2.6");
-  settings::Guarded(this, [&] { UpdateLists(); });
+  SetPanel(1, platform::kVersionCaption);
+  ui::Guarded(this, [&] { UpdateLists(); });
 
-  settings::Guarded(this, [&] {
+  ui::Guarded(this, [&] {
     settings::TRegistry reg;
     if (!reg.OpenKey(settings::kOptionsKey, true)) return;
     {
@@ -353,8 +354,8 @@ void TForm1::FormCreate(const QStringList& arguments) {
     }
   });
 
-  if (!ComboBox2->currentText().isEmpty()) settings::Guarded(this, [&] { ComboBox2Change(); });
-  if (!arguments.isEmpty()) settings::Guarded(this, [&] { LoadStartFile(arguments.first().toStdString()); });
+  if (!ComboBox2->currentText().isEmpty()) ui::Guarded(this, [&] { ComboBox2Change(); });
+  if (!arguments.isEmpty()) ui::Guarded(this, [&] { LoadStartFile(arguments.first().toStdString()); });
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -369,7 +370,7 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
 
 void TForm1::ConnectHandlers() {
   auto on = [this](QAction* a, void (TForm1::*handler)()) {
-    connect(a, &QAction::triggered, this, [this, handler] { settings::Guarded(this, [&] { (this->*handler)(); }); });
+    connect(a, &QAction::triggered, this, [this, handler] { ui::Guarded(this, [&] { (this->*handler)(); }); });
   };
   on(NewNewsletter1, &TForm1::Open1Click);
   on(OpenPrevious1, &TForm1::Open2Click);
@@ -415,18 +416,18 @@ void TForm1::ConnectHandlers() {
   on(ToolButton17, &TForm1::UsingPenwright1Click);
 
   auto click = [this](QPushButton* b, void (TForm1::*handler)()) {
-    connect(b, &QPushButton::clicked, this, [this, handler] { settings::Guarded(this, [&] { (this->*handler)(); }); });
+    connect(b, &QPushButton::clicked, this, [this, handler] { ui::Guarded(this, [&] { (this->*handler)(); }); });
   };
   click(Button1, &TForm1::Button1Click);
   click(Button2, &TForm1::Button2Click);
   click(BitBtn1, &TForm1::createhelp);
 
   connect(ComboBox2, &QComboBox::currentTextChanged, this,
-          [this] { settings::Guarded(this, [&] { ComboBox2Change(); }); });
+          [this] { ui::Guarded(this, [&] { ComboBox2Change(); }); });
   connect(Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
-  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
-    if (quiet_list_ == 0) ListBox1Click();
-  });
+  // The program blocks ListBox1's signals while it changes the list itself,
+  // so that only the user's selections give the selection feedback.
+  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
   connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     PopupMenu1Popup();
     PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at));

@@ -289,10 +289,6 @@ class TForm1 : public QMainWindow {
   // The subscriber file that could not be read at the last list selection:
   // stores to it are refused so that an unreadable list is never replaced.
   std::string unreadable_members_;
-  // Set while the program itself changes ListBox1, so that only the user's
-  // selections give the selection feedback.
-  int quiet_list_ = 0;
-  friend class QuietList;
 };
 
 }  // namespace newsletter

@@ -1,33 +1,18 @@
 #include "platform/messages.h"
 
-#include <map>
-#include <mutex>
-
 namespace platform {
-namespace {
 
-std::mutex& TableMutex() {
-  static std::mutex m;
-  return m;
+std::optional<std::string_view> FindText(MessageTable table, int number) {
+  for (const NumberedText& entry : table)
+    if (entry.number == number) return entry.text;
+  return std::nullopt;
 }
 
-std::map<int, std::string>& Table() {
-  static std::map<int, std::string> table;
-  return table;
-}
+std::string MissingText(int number) { return "Error #" + std::to_string(number); }
 
-}  // namespace
-
-void RegisterMessages(std::initializer_list<NumberedText> texts) {
-  std::lock_guard lock(TableMutex());
-  for (const auto& t : texts) Table()[t.number] = t.text;
-}
-
-std::string LoadStr(int number) {
-  std::lock_guard lock(TableMutex());
-  auto it = Table().find(number);
-  if (it != Table().end()) return it->second;
-  return "Error #" + std::to_string(number);
+std::string LoadStr(MessageTable table, int number) {
+  if (auto text = FindText(table, number)) return std::string(*text);
+  return MissingText(number);
 }
 
 }  // namespace platform

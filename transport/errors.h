@@ -1,15 +1,14 @@
 // Exceptions of the mail transport and its numbered error texts.
 //
-// Numbers from 57000 are the transport's own; 10000-11004 are the Windows
-// Sockets numbers, whose texts start with the number in square brackets (the
-// users' documentation and support notes quote them that way). POSIX errno
-// values and getaddrinfo codes are mapped onto those numbers so a refused
-// connection reads "[10061] Connection refused" here as on the old systems.
+// Numbers from 57000 are the transport's own. Network failures are reported
+// by the Windows Sockets numbers of platform/winsock_errors.h ("[10061]
+// Connection refused"); the transport raises them under the names below.
 #pragma once
 
 #include <string>
 
 #include "platform/exceptions.h"
+#include "platform/winsock_errors.h"
 
 namespace transport {
 
@@ -37,11 +36,9 @@ class ETimedOutError : public platform::Exception {
   using Exception::Exception;
 };
 
-// The sockets library is missing, not loaded, or lacks a function.
-class EWinsockDLLError : public platform::Exception {
- public:
-  using Exception::Exception;
-};
+// The sockets gate refused a call (platform/winsock.h); transport
+// operations pass it on as it is.
+using platform::EWinsockDLLError;
 
 // The transport's own message numbers.
 enum : int {
@@ -52,9 +49,6 @@ enum : int {
   kErrResolveHost = 57004,
   kErrServiceRequired = 57005,
   kErrNotConnected = 57008,
-  kErrFunctionNotFound = 57010,
-  kErrWinsockNotLoaded = 57011,
-  kErrWinsockNotFound = 57012,
   // Limits that keep a hostile or broken server from exhausting memory, and
   // the guard against commands that would smuggle in a second command.
   kErrReplyLineTooLong = 57013,
@@ -65,27 +59,19 @@ enum : int {
   kErrPasswordRequired = 57104,
 };
 
-// Windows Sockets numbers the code raises by name.
-enum : int {
-  kWsaWouldBlock = 10035,
-  kWsaConnReset = 10054,
-  kWsaNotConn = 10057,
-  kWsaTimedOut = 10060,
-  kWsaConnRefused = 10061,
-  kWsaHostNotFound = 11001,
-};
+// Windows Sockets numbers the transport raises by name, and the mappings
+// onto them.
+using platform::kWsaConnRefused;
+using platform::kWsaConnReset;
+using platform::kWsaHostNotFound;
+using platform::kWsaNotConn;
+using platform::kWsaTimedOut;
+using platform::kWsaWouldBlock;
+using platform::WsaFromAddrInfo;
+using platform::WsaFromErrno;
 
-// Puts the transport's texts into the program's message table. Idempotent
-// and cheap; every raising path calls it first.
-void RegisterTransportMessages();
-
-// The table text for a number ("Error #n" when it has none).
+// The text of any number the transport raises: its own, a Windows Sockets
+// number or one of the sockets gate's ("Error #n" when none has a text).
 std::string TransportText(int number);
-
-// errno -> Windows Sockets number (0 stays 0).
-int WsaFromErrno(int err);
-// getaddrinfo result code (EAI_*) -> Windows Sockets number; sys_errno is
-// consulted for EAI_SYSTEM.
-int WsaFromAddrInfo(int gai_code, int sys_errno);
 
 }  // namespace transport

@@ -12,11 +12,14 @@
 
 #include "platform/exceptions.h"
 #include "platform/pump.h"
+#include "platform/winsock.h"
 #include "transport/errors.h"
 #include "transport/host_lookup.h"
-#include "transport/winsock.h"
 
 namespace transport {
+
+using platform::Winsock;
+
 namespace {
 
 // Longest sleep between two pump calls inside a wait: short enough for the
@@ -51,7 +54,7 @@ int RoundedPercent(int64_t part, int64_t whole) {
   return static_cast<int>(q);
 }
 
-TagSocket::TagSocket() { RegisterTransportMessages(); }
+TagSocket::TagSocket() = default;
 
 TagSocket::~TagSocket() {
   // No events from a dying component: its owner may be half gone.

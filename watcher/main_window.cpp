@@ -9,8 +9,8 @@
 
 #include "platform/shell.h"
 #include "settings/data_layout.h"
-#include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
+#include "ui/modal.h"
 #include "watcher/sifter_icon.h"
 
 namespace watcher {
@@ -49,7 +49,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
   tray_icon_->OnDblClick = [this](QObject* sender) { TrayIcon1DblClick(sender); };
 
   ShowErrorReport = [this](const std::string& text) {
-    settings::ShowMessage(this, settings::MessageKind::Error, "The Sifter", QString::fromStdString(text));
+    ui::ShowMessage(this, ui::MessageKind::Error, "The Sifter", QString::fromStdString(text));
   };
   EndApplication = [] { QApplication::quit(); };
 

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "settings/ui/modal.h"
+#include "ui/modal.h"
 
 namespace mail {
 
@@ -70,7 +70,7 @@ namespace {
 bool EditWithDialog(TmsMailAddress& copy) {
   TMailAddressDlg dialog;
   dialog.LoadAddress(copy);
-  if (settings::ExecModal(dialog) != TMailAddressDlg::mrOk) return false;
+  if (ui::ExecModal(dialog) != TMailAddressDlg::mrOk) return false;
   copy.Assign(dialog.Address());
   return true;
 }

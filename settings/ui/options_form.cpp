@@ -21,7 +21,7 @@
 #include "settings/data_layout.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
-#include "settings/ui/modal.h"
+#include "ui/modal.h"
 
 namespace settings {
 
@@ -51,7 +51,7 @@ std::string TOptionsForm::ListName() const { return S(ComboBox1->currentText());
 
 void TOptionsForm::ConnectHandlers() {
   auto guard = [this](void (TOptionsForm::*handler)()) {
-    return [this, handler] { Guarded(this, [&] { (this->*handler)(); }); };
+    return [this, handler] { ui::Guarded(this, [&] { (this->*handler)(); }); };
   };
   connect(button5, &QAction::triggered, this, guard(&TOptionsForm::button5Click));
   connect(button2, &QAction::triggered, this, guard(&TOptionsForm::button2Click));
@@ -66,11 +66,11 @@ void TOptionsForm::ConnectHandlers() {
   connect(ComboBox1, &QComboBox::editTextChanged, this, guard(&TOptionsForm::ComboBox1Change));
 }
 
-bool TOptionsForm::Load() { return Guarded(this, [&] { FormCreate(); }); }
+bool TOptionsForm::Load() { return ui::Guarded(this, [&] { FormCreate(); }); }
 
 int TOptionsForm::Execute() {
   OptionsCaller = "Yes";
-  const int result = ExecModal(*this);
+  const int result = ui::ExecModal(*this);
   if (OnClosed) OnClosed(*this);
   return result;
 }

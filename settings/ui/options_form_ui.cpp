@@ -15,8 +15,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "settings/ui/icons.h"
 #include "settings/ui/options_form.h"
+#include "ui/icons.h"
 
 namespace settings {
 
@@ -122,7 +122,7 @@ void TOptionsForm::CreateToolBar() {
   ToolBar1->setIconSize(QSize(18, 18));
   auto button = [&](const char* name, const QString& caption, const char* theme, QStyle::StandardPixmap fallback,
                     const QString& hint) {
-    QAction* a = ToolBar1->addAction(ThemeIcon(theme, fallback), caption);
+    QAction* a = ToolBar1->addAction(ui::ThemeIcon(theme, fallback), caption);
     a->setObjectName(name);
     a->setToolTip(hint);
     ToolBar1->addSeparator();

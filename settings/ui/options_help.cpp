@@ -2,8 +2,8 @@
 // the short help text of each field.
 #include "platform/files.h"
 #include "settings/ui/field_help.h"
-#include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
+#include "ui/modal.h"
 
 namespace settings {
 
@@ -24,9 +24,10 @@ void TOptionsForm::InstallHelpTriggers() {
     }
     // A program without a help viewer still shows the text.
     std::string text = platform::ReadFileBytes(path);
-    ShowMessage(this, MessageKind::Information, "Whats this?", QString::fromUtf8(text.data(), qsizetype(text.size())));
+    ui::ShowMessage(this, ui::MessageKind::Information, "Whats this?",
+                    QString::fromUtf8(text.data(), qsizetype(text.size())));
   };
-  help->Trigger = [this](const std::string& file) { Guarded(this, [&] { callhelp(file); }); };
+  help->Trigger = [this](const std::string& file) { ui::Guarded(this, [&] { callhelp(file); }); };
   help->Connect(OptionsHelpTriggers());
 }
 

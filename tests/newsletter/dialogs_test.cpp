@@ -11,8 +11,8 @@
 #include "newsletter/name_dialog.h"
 #include "newsletter/open_previous_dialog.h"
 #include "newsletter/progress_window.h"
-#include "settings/ui/modal.h"
 #include "support/test_support.h"
+#include "ui/modal.h"
 
 using namespace newsletter;
 

@@ -5,6 +5,7 @@
 #include <QTextEdit>
 
 #include "newsletter/window_fixture.h"
+#include "platform/version.h"
 #include "settings/registry.h"
 
 namespace newsletter_test {
@@ -18,7 +19,7 @@ TEST_F(StartupTest, FirstStartHasNoListAndCreatesTheKeys) {
   EXPECT_EQ(form->Label9->text(), "No Mail List selected");
   EXPECT_TRUE(form->Label6->isHidden());
   EXPECT_TRUE(form->Label7->isHidden());
-  EXPECT_EQ(form->Panel(1), "Version 2.6");
+  EXPECT_EQ(form->Panel(1), QString("Version ") + platform::kVersion);
   EXPECT_EQ(form->Panel(2), "Subscribers: 0");
   EXPECT_EQ(form->Panel(3), "Idle");
   settings::TRegistry reg;

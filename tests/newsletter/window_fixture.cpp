@@ -3,14 +3,14 @@
 #include <filesystem>
 
 #include "settings/registry.h"
-#include "settings/ui/modal.h"
+#include "ui/modal.h"
 
 namespace newsletter_test {
 
 WindowTest::WindowTest() {
   std::filesystem::create_directories(data());
   SetOption("Path", data());
-  settings::SetModalHook([this](QDialog& d) {
+  ui::SetModalHook([this](QDialog& d) {
     dialogs_shown.push_back(d.objectName());
     if (answers.empty()) {
       ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
@@ -20,13 +20,13 @@ WindowTest::WindowTest() {
     answers.erase(answers.begin());
     return answer(d);
   });
-  settings::SetMessageHook(
-      [this](settings::MessageKind, const QString&, const QString& text) { messages.push_back(text); });
+  ui::SetMessageHook(
+      [this](ui::MessageKind, const QString&, const QString& text) { messages.push_back(text); });
 }
 
 WindowTest::~WindowTest() {
-  settings::SetModalHook(nullptr);
-  settings::SetMessageHook(nullptr);
+  ui::SetModalHook(nullptr);
+  ui::SetMessageHook(nullptr);
 }
 
 std::string WindowTest::ListFile(const std::string& list, const std::string& file) const {

@@ -15,10 +15,14 @@ using namespace platform;
 using testsupport::TempDir;
 
 TEST(Messages, NumberWithoutTextReadsErrorHashNumber) {
-  RegisterMessages({{99001, "A registered text"}});
-  EXPECT_EQ(LoadStr(99001), "A registered text");
-  EXPECT_EQ(LoadStr(99002), "Error #99002");
+  constexpr NumberedText kTable[] = {{99001, "A registered text"}};
+  EXPECT_EQ(LoadStr(kTable, 99001), "A registered text");
+  EXPECT_EQ(LoadStr(kTable, 99002), "Error #99002");
 }
+
+// A number given two texts would show only the first: tables refuse it.
+constexpr NumberedText kNumberTwice[] = {{1, "one"}, {2, "two"}, {1, "again"}};
+static_assert(!UniqueNumbers(kNumberTwice));
 
 TEST(Conversion, StrToInt) {
   EXPECT_EQ(StrToInt("120"), 120);

@@ -6,11 +6,11 @@
 #include "mail/headers.h"
 #include "mail/message.h"
 #include "platform/streams.h"
+#include "platform/winsock.h"
 #include "support/mail_servers.h"
 #include "support/test_support.h"
 #include "transport/remote_pop.h"
 #include "transport/smtp.h"
-#include "transport/winsock.h"
 
 using namespace transport;
 
@@ -58,7 +58,7 @@ class CapturingMessage : public mail::TmsMessage {
 };
 
 TEST(Interop, AiosmtpdStoresTheMessageAsWritten) {
-  Winsock().Load();
+  platform::Winsock().Load();
   testsupport::SmtpSink sink;
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "notes.txt", "first\r\n.second starts with a dot\r\n.\r\nlast\r\n");
@@ -114,7 +114,7 @@ TEST(Interop, AiosmtpdStoresTheMessageAsWritten) {
 }
 
 TEST(Interop, DovecotMailboxHeadersAndDeletion) {
-  Winsock().Load();
+  platform::Winsock().Load();
   testsupport::Pop3Mailbox box;
   const std::vector<std::string> messages = {
       "From: a@example.org\r\nSubject: subscribe\r\n\r\nplease\r\n",

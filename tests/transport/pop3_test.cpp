@@ -7,9 +7,9 @@
 
 #include "event_log.h"
 #include "outcome.h"
+#include "platform/winsock.h"
 #include "support/scripted_server.h"
 #include "transport/remote_pop.h"
-#include "transport/winsock.h"
 
 using namespace transport;
 using namespace testsupport::script;
@@ -169,7 +169,7 @@ std::vector<PopCase> Cases() {
 }
 
 TEST(Pop3, DialogueTranscripts) {
-  Winsock().Load();
+  platform::Winsock().Load();
   for (const auto& c : Cases()) {
     SCOPED_TRACE(c.name);
     ScriptedServer server(c.script);
@@ -197,7 +197,7 @@ TEST(Pop3, DialogueTranscripts) {
 }
 
 TEST(Pop3, AccountIsRequiredBeforeAnythingIsOpened) {
-  Winsock().Load();
+  platform::Winsock().Load();
   for (auto [user, password, text] : std::vector<std::tuple<std::string, std::string, std::string>>{
            {"", "secret", "UserName property is required"}, {"sifter", "", "Password property is required"}}) {
     TmsRemotePOP pop;
@@ -217,7 +217,7 @@ TEST(Pop3, MarkOutsideInfoIsAListError) {
 }
 
 TEST(Pop3, ProgressOfHeaderReadingHasNoPercentage) {
-  Winsock().Load();
+  platform::Winsock().Load();
   ScriptedServer server(LoginWith("+OK 1 5") + Steps{Expect("LIST 1", "+OK 1 5"), Expect("TOP 1 1", Top("p")),
                                                      Expect("QUIT", "+OK")});
   TmsRemotePOP pop;

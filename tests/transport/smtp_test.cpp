@@ -11,10 +11,10 @@
 
 #include "event_log.h"
 #include "outcome.h"
+#include "platform/winsock.h"
 #include "support/scripted_server.h"
 #include "support/test_support.h"
 #include "transport/smtp.h"
-#include "transport/winsock.h"
 
 using namespace transport;
 using namespace testsupport::script;
@@ -166,7 +166,7 @@ std::vector<SmtpCase> Cases() {
 class SmtpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Winsock().Load();
+    platform::Winsock().Load();
     smtp.SetTimeOut(2);
     message.Sender().SetAddress("a@x.org");
     message.SetSubject("Test");
@@ -288,7 +288,7 @@ TEST(SmtpData, TransformAgreesWithTheByteRulesAtEveryOffset) {
 }
 
 TEST(SmtpData, LoneLineEndsAndDotsAcrossChunkBoundaries) {
-  Winsock().Load();
+  platform::Winsock().Load();
   ScriptedServer server({Deaf()});
   RawSpoolSmtp smtp;
   smtp.SetTimeOut(2);

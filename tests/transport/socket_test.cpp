@@ -11,11 +11,11 @@
 
 #include "event_log.h"
 #include "platform/streams.h"
+#include "platform/winsock.h"
 #include "pump_hook.h"
 #include "support/scripted_server.h"
 #include "transport/errors.h"
 #include "transport/socket.h"
-#include "transport/winsock.h"
 
 using namespace transport;
 using namespace testsupport::script;
@@ -28,7 +28,7 @@ namespace {
 class SocketTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Winsock().Load();
+    platform::Winsock().Load();
     sock.ServiceName = "smtp";
     sock.DefaultPort = 25;
     sock.SetTimeOut(1);
@@ -510,29 +510,6 @@ TEST(TimeCounter, LimitsOfZeroAndOneExpireAtTheFirstTick) {
   }
   TTimeCounter c;
   EXPECT_EQ(c.Limit(), 60);
-}
-
-TEST(Winsock, GateRules) {
-  TagWinsock w;
-  EXPECT_FALSE(w.IsLoaded());
-  try {
-    w.GetProc("send");
-    ADD_FAILURE();
-  } catch (const EWinsockDLLError& e) {
-    EXPECT_EQ(std::string(e.what()), "Winsock is not loaded");
-  }
-  EXPECT_EQ(w.inet_addr("127.0.0.1"), htonl(INADDR_LOOPBACK));  // no loaded check
-  w.Load();
-  EXPECT_TRUE(w.IsLoaded());
-  EXPECT_NE(w.GetProc("recv"), nullptr);
-  try {
-    w.GetProc("WSAAsyncFrobnicate");
-    ADD_FAILURE();
-  } catch (const EWinsockDLLError& e) {
-    EXPECT_EQ(std::string(e.what()), "Function WSAAsyncFrobnicate not found");
-  }
-  w.Unload();
-  EXPECT_FALSE(w.IsLoaded());
 }
 
 TEST(Winsock, OpenNeedsTheSharedGateLoaded) {

@@ -13,8 +13,8 @@
 #include <QToolButton>
 
 #include "platform/shell.h"
-#include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
+#include "ui/modal.h"
 #include "window_fixture.h"
 
 namespace watcher {
@@ -107,7 +107,7 @@ TEST_F(WindowTest, OptionsDialogSavesAndDefaultsRereads) {
   CreateForm();
   // The user types an interval that is no number and a new list, and saves.
   auto save = [](const char* interval) {
-    settings::SetModalHook([interval](QDialog& dialog) {
+    ui::SetModalHook([interval](QDialog& dialog) {
       auto& options = static_cast<settings::TOptionsForm&>(dialog);
       EXPECT_EQ(options.OptionsCaller, "Yes");
       options.Edit10->setText(interval);

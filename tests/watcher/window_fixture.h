@@ -14,8 +14,8 @@
 #include "fake_mail_clients.h"
 #include "recording_tray_backend.h"
 #include "settings/registry.h"
-#include "settings/ui/modal.h"
 #include "support/test_support.h"
+#include "ui/modal.h"
 #include "watcher/main_window.h"
 
 namespace watcher::testing {
@@ -34,18 +34,18 @@ struct WindowFixture : ::testing::Test {
   WindowFixture() : data(sandbox.dir() / "data folder") {
     testsupport::WriteFile(data + "/.keep", "");
     // The options dialog is answered at once (closed), never shown.
-    settings::SetModalHook([this](QDialog&) {
+    ui::SetModalHook([this](QDialog&) {
       ++options_shown;
       return static_cast<int>(QDialog::Accepted);
     });
-    settings::SetMessageHook([this](settings::MessageKind, const QString&, const QString& text) {
+    ui::SetMessageHook([this](ui::MessageKind, const QString&, const QString& text) {
       error_reports.push_back("message box: " + text.toStdString());
     });
   }
   ~WindowFixture() override {
     form.reset();
-    settings::SetModalHook(nullptr);
-    settings::SetMessageHook(nullptr);
+    ui::SetModalHook(nullptr);
+    ui::SetMessageHook(nullptr);
   }
 
   void SetOption(const std::string& name, const std::string& value) {

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "settings/ui/modal.h"
+#include "ui/modal.h"
 
 using namespace mail;
 
@@ -29,7 +29,7 @@ TEST(MailAddressDlg, EditThroughTheDialog) {
   TmsMailAddress a("old@example.com", "Old Name");
 
   // OK takes the edited texts, cut at 255 bytes.
-  settings::SetModalHook([](QDialog& d) {
+  ui::SetModalHook([](QDialog& d) {
     auto& dlg = static_cast<TMailAddressDlg&>(d);
     EXPECT_EQ(dlg.NameEdit->text(), "Old Name");
     EXPECT_EQ(dlg.AddressEdit->text(), "old@example.com");
@@ -43,7 +43,7 @@ TEST(MailAddressDlg, EditThroughTheDialog) {
   EXPECT_EQ(a.Address(), "new@example.com");
 
   // Cancel leaves the address alone.
-  settings::SetModalHook([](QDialog& d) {
+  ui::SetModalHook([](QDialog& d) {
     auto& dlg = static_cast<TMailAddressDlg&>(d);
     dlg.NameEdit->setText("Changed");
     dlg.CancelButton->click();
@@ -52,6 +52,6 @@ TEST(MailAddressDlg, EditThroughTheDialog) {
   EXPECT_FALSE(a.Edit());
   EXPECT_EQ(a.Name(), "New Name");
 
-  settings::SetModalHook(nullptr);
+  ui::SetModalHook(nullptr);
   SetMailAddressEditor(nullptr);
 }

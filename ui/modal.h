@@ -10,7 +10,7 @@
 class QDialog;
 class QWidget;
 
-namespace settings {
+namespace ui {
 
 // Shows the dialog modally and returns its result (QDialog::Accepted or
 // Rejected). With a hook installed the hook decides: it may fill the dialog's
@@ -32,4 +32,4 @@ void ReportError(QWidget* owner, const std::exception& error);
 // Runs body and turns any failure into the error box; true when it succeeded.
 bool Guarded(QWidget* owner, const std::function<void()>& body);
 
-}  // namespace settings
+}  // namespace ui

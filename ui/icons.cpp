@@ -1,8 +1,8 @@
-#include "settings/ui/icons.h"
+#include "ui/icons.h"
 
 #include <QApplication>
 
-namespace settings {
+namespace ui {
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
   static const bool themed = [] {
@@ -14,4 +14,4 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
   return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
 }
 
-}  // namespace settings
+}  // namespace ui

@@ -1,10 +1,10 @@
-#include "settings/ui/modal.h"
+#include "ui/modal.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 
-namespace settings {
+namespace ui {
 
 namespace {
 ModalHook& TheModalHook() {
@@ -55,4 +55,4 @@ bool Guarded(QWidget* owner, const std::function<void()>& body) {
   return false;
 }
 
-}  // namespace settings
+}  // namespace ui

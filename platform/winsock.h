@@ -20,7 +20,7 @@
 #undef htons
 #endif
 
-namespace transport {
+namespace platform {
 
 class TagWinsock {
  public:
@@ -41,7 +41,7 @@ class TagWinsock {
 
   // The calls the socket component makes, each resolved through GetProc at
   // every call. Errors are reported the sockets way: -1 and WSAGetLastError
-  // (a Windows Sockets number, see errors.h).
+  // (a Windows Sockets number, see winsock_errors.h).
   int WSAStartup(uint16_t version);
   int WSACleanup();
   int WSAGetLastError();
@@ -63,4 +63,4 @@ class TagWinsock {
 // The shared instance (created on first use, lives until the program ends).
 TagWinsock& Winsock();
 
-}  // namespace transport
+}  // namespace platform

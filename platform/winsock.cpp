@@ -1,4 +1,4 @@
-#include "transport/winsock.h"
+#include "platform/winsock.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -11,9 +11,10 @@
 #include <cstring>
 #include <map>
 
-#include "transport/errors.h"
+#include "platform/messages.h"
+#include "platform/winsock_errors.h"
 
-namespace transport {
+namespace platform {
 namespace {
 
 // The last error of a call made through the gate, as the sockets library
@@ -27,7 +28,7 @@ int Fail(int err) {
 
 int StartupImpl(uint16_t version) {
   // Version 1.1 or anything newer that the callers ask for is served.
-  return (version & 0xff) >= 1 ? 0 : 10092;
+  return (version & 0xff) >= 1 ? 0 : kWsaVerNotSupported;
 }
 int CleanupImpl() { return 0; }
 int LastErrorImpl() { return last_error; }
@@ -98,6 +99,8 @@ F As(void* p) {
   return reinterpret_cast<F>(p);
 }
 
+std::string Text(int number) { return WinsockText(number).value_or(MissingText(number)); }
+
 std::string FormatName(const std::string& pattern, const std::string& name) {
   std::string text = pattern;
   auto at = text.find("%s");
@@ -110,7 +113,7 @@ std::string FormatName(const std::string& pattern, const std::string& name) {
 void TagWinsock::Load() {
   if (IsLoaded()) return;
   int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe < 0) throw EWinsockDLLError(TransportText(kErrWinsockNotFound));
+  if (probe < 0) throw EWinsockDLLError(Text(kErrWinsockNotFound));
   ::close(probe);
   handle_ = 0x1000;  // any value above 32 counts as a loaded module
 }
@@ -118,12 +121,12 @@ void TagWinsock::Load() {
 void* TagWinsock::Lookup(const std::string& name) const {
   auto it = Table().find(name);
   if (it == Table().end())
-    throw EWinsockDLLError(FormatName(TransportText(kErrFunctionNotFound), name));
+    throw EWinsockDLLError(FormatName(Text(kErrFunctionNotFound), name));
   return it->second;
 }
 
 void* TagWinsock::GetProc(const std::string& name) const {
-  if (!IsLoaded()) throw EWinsockDLLError(TransportText(kErrWinsockNotLoaded));
+  if (!IsLoaded()) throw EWinsockDLLError(Text(kErrWinsockNotLoaded));
   return Lookup(name);
 }
 
@@ -160,4 +163,4 @@ TagWinsock& Winsock() {
   return instance;
 }
 
-}  // namespace transport
+}  // namespace platform

@@ -6,8 +6,8 @@
 #include <QIcon>
 #include <QStyle>
 
-namespace settings {
+namespace ui {
 
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback);
 
-}  // namespace settings
+}  // namespace ui
