@@ -101,14 +101,15 @@ TEST(Interop, AiosmtpdStoresTheMessageAsWritten) {
   EXPECT_EQ(mails[1].rcpt_to, std::vector<std::string>{"four@example.org"});
 
   // What the encoder wrote arrives byte for byte, dotted lines and
-  // attachments included; the client adds one empty line before ".". (The
+  // attachments included, with no line added before the final ".". (The
   // server's mail parser rewrites the blanks after a header's colon.)
   for (size_t i = 0; i < 2; ++i) {
     const std::string& spool = i == 0 ? message.spool : reply.spool;
     ASSERT_FALSE(spool.empty());
-    EXPECT_EQ(BlanksAfterColon(mails[i].message), BlanksAfterColon(spool + "\r\n")) << "message " << i;
+    ASSERT_EQ(spool.substr(spool.size() - 2), "\r\n");
+    EXPECT_EQ(BlanksAfterColon(mails[i].message), BlanksAfterColon(spool)) << "message " << i;
     const auto body = spool.find("\r\n\r\n");
-    EXPECT_EQ(mails[i].message.substr(mails[i].message.find("\r\n\r\n")), spool.substr(body) + "\r\n");
+    EXPECT_EQ(mails[i].message.substr(mails[i].message.find("\r\n\r\n")), spool.substr(body));
   }
   EXPECT_NE(message.spool.find("\r\n.a line with a leading dot\r\n"), std::string::npos);
 }
