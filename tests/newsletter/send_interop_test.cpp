@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextEdit>
 
 #include "mail/message.h"
@@ -10,6 +11,7 @@
 #include "platform/streams.h"
 #include "settings/registry.h"
 #include "support/mail_servers.h"
+#include "support/scripted_server.h"
 #include "window_fixture.h"
 
 namespace {
@@ -74,15 +76,17 @@ TEST_F(SendInteropTest, GroupedRunDeliversThreeMessagesWithFooterSignatureAndAtt
   auto mails = sink.WaitForDeliveries(3);
   ASSERT_EQ(mails.size(), 3u);
   const auto readers = Readers(12);
-  std::vector<std::vector<std::string>> expected = {
+  std::vector<std::vector<std::string>> groups = {
       {readers.begin(), readers.begin() + 5}, {readers.begin() + 5, readers.begin() + 10}, {readers.begin() + 10, readers.end()}};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(mails[i].mail_from, "owner@example.org");
-    EXPECT_EQ(mails[i].rcpt_to, expected[i]);
-    // Only the first of each group is visible; the others are blind copies.
-    EXPECT_NE(mails[i].message.find("To: <" + expected[i][0] + ">"), std::string::npos);
-    for (size_t j = 1; j < expected[i].size(); ++j) EXPECT_EQ(mails[i].message.find(expected[i][j]), std::string::npos);
+    std::vector<std::string> envelope = {"owner@example.org"};
+    envelope.insert(envelope.end(), groups[i].begin(), groups[i].end());
+    EXPECT_EQ(mails[i].rcpt_to, envelope);
+    // Each group is addressed To the list; no subscriber sees another's address.
+    EXPECT_NE(mails[i].message.find("To: <owner@example.org>"), std::string::npos);
+    for (const auto& reader : groups[i]) EXPECT_EQ(mails[i].message.find(reader), std::string::npos) << reader;
   }
   EXPECT_EQ(progress, (std::vector<QString>{"Subscribers: -/12", "Progress: 5 of 12", "Progress: 10 of 12"}));
   EXPECT_EQ(window->Panel(2), "Progress: 12 of 12");
@@ -155,4 +159,79 @@ TEST_F(SendInteropTest, AGroupedRunOfAnEmptyListSendsNothing) {
   EXPECT_EQ(window->windowTitle(), "Error");
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(sink.Deliveries().empty());
+}
+
+// The same window against scripted servers: how a run ends when the server
+// misbehaves after or instead of taking a message.
+namespace {
+
+using namespace testsupport::script;
+using Steps = std::vector<testsupport::ScriptStep>;
+
+class ScriptedSendTest : public newsletter_test::WindowTest {
+ protected:
+  void SetUp() override {
+    MakeList("News", {{"Return E-mail", "owner@example.org"}, {"Senders Name", "Garden Club"}});
+    SetFlag(kOptions, "Grouped", true);
+  }
+  void Run(testsupport::ScriptedServer& server, const std::vector<std::string>& subscribers) {
+    SetOption("SMTP Server", server.address());
+    WriteSubscribers("News", subscribers);
+    window = NewWindow();
+    window->ComboBox2->setEditText("News");
+    window->SpinEdit1->setValue(10);
+    window->show();
+    window->SendNow1->trigger();
+  }
+  // One grouped message of the given readers, up to the server's reply to
+  // the end of data.
+  static Steps Group(const std::vector<std::string>& readers, const std::string& data_reply) {
+    Steps s = {Send("220 ready"), Expect("HELO *", "250 hello"), Expect("MAIL FROM:<owner@example.org>", "250 ok"),
+               Expect("RCPT TO:<owner@example.org>", "250 ok")};
+    for (const auto& r : readers) s.push_back(Expect("RCPT TO:<" + r + ">", "250 ok"));
+    s.push_back(Expect("DATA", "354 go"));
+    s.push_back(Data(data_reply));
+    return s;
+  }
+  std::unique_ptr<newsletter::TForm1> window;
+};
+
+}  // namespace
+
+TEST_F(ScriptedSendTest, AServerThatHangsUpInsteadOfAnsweringQuitDoesNotStopAGroupedRun) {
+  // The first message was accepted: resending it would only duplicate it.
+  testsupport::ScriptedServer server(Group({"a1@example.org"}, "250 queued") + Steps{Expect("QUIT", ""), Close()} +
+                                     Steps{Accept()} + Group({"z2@example.org"}, "250 queued") +
+                                     Steps{Expect("QUIT", "221 bye")});
+  // Six entries, in the list's sorted order: a group of five (four of them
+  // without an address) and one of one.
+  Run(server, {"a1@example.org", "b", "c", "d", "e", "z2@example.org"});
+  EXPECT_TRUE(server.WaitDone());
+  EXPECT_EQ(server.failures(), "");
+  EXPECT_EQ(server.connections(), 2);
+  EXPECT_NE(window->windowTitle(), "Error") << window->Panel(3).toStdString();
+  EXPECT_EQ(window->Panel(2), "Progress: 6 of 6");
+  EXPECT_EQ(window->Panel(3), "Idle");
+}
+
+TEST_F(ScriptedSendTest, A421IsShownWithTheServersOwnText) {
+  struct Case {
+    const char* name;
+    Steps script;
+  };
+  const std::vector<Case> cases = {
+      {"at RCPT", {Send("220 ready"), Expect("HELO *", "250 hello"), Expect("MAIL FROM:<owner@example.org>", "250 ok"),
+                   Expect("RCPT TO:<owner@example.org>", "250 ok"),
+                   Expect("RCPT TO:<a1@example.org>", "421 4.3.2 Service shutting down"), Close()}},
+      {"after the data", Group({"a1@example.org"}, "421 4.3.2 Service shutting down") + Steps{Close()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScriptedServer server(c.script);
+    Run(server, {"a1@example.org"});
+    EXPECT_TRUE(server.WaitDone());
+    EXPECT_EQ(server.failures(), "");
+    EXPECT_EQ(window->windowTitle(), "Error");
+    EXPECT_EQ(window->Panel(3), "Error: 421 4.3.2 Service shutting down");
+  }
 }
