@@ -235,3 +235,61 @@ TEST_F(ScriptedSendTest, A421IsShownWithTheServersOwnText) {
     EXPECT_EQ(window->Panel(3), "Error: 421 4.3.2 Service shutting down");
   }
 }
+
+// Through a Postfix that refuses what strict servers refuse (a greeting name
+// that is not fully qualified, bare line feeds): the newsletter arrives, as
+// the encoder wrote it, once per subscriber and once for the list.
+namespace {
+using StrictPeerSendTest = newsletter_test::WindowTest;
+
+// The value of the first header line of that name, blanks around it
+// dropped (the encoder aligns values with blanks).
+std::string HeaderAsWritten(const std::string& message, const std::string& name) {
+  const std::string head = message.substr(0, message.find("\r\n\r\n") + 2);
+  for (size_t pos = 0, eol; (eol = head.find("\r\n", pos)) != std::string::npos; pos = eol + 2) {
+    const std::string line = head.substr(pos, eol - pos);
+    if (line.rfind(name + ":", 0) != 0) continue;
+    const std::string value = line.substr(name.size() + 1);
+    const size_t first = value.find_first_not_of(' ');
+    return first == std::string::npos ? "" : value.substr(first, value.find_last_not_of(' ') - first + 1);
+  }
+  return "(none)";
+}
+}  // namespace
+
+TEST_F(StrictPeerSendTest, GroupedRunThroughAStrictPostfix) {
+  testsupport::StrictPostfix postfix;
+  MakeList("News", {{"Return E-mail", "owner@example.org"}, {"Senders Name", "Garden Club"}});
+  SetOption("SMTP Server", postfix.address());
+  SetFlag(kOptions, "Grouped", true);
+  std::vector<std::string> readers;
+  for (int i = 1; i <= 7; ++i) readers.push_back("reader" + std::to_string(i) + "@example.org");
+  WriteSubscribers("News", readers);
+  auto window = NewWindow();
+  window->ComboBox2->setEditText("News");
+  window->show();
+  window->Edit1->setText("Spring news");
+  window->RichEdit1->setPlainText("Dear readers,\n.the tulips are out.\nbye");
+  window->SendNow1->trigger();
+  EXPECT_NE(window->windowTitle(), "Error") << window->Panel(3).toStdString() << "\n" << postfix.Log();
+
+  // Two messages: five readers and two, each also to the list's own address.
+  const auto mails = postfix.WaitForDeliveries(9);
+  ASSERT_EQ(mails.size(), 9u) << postfix.Log();
+  int to_owner = 0;
+  for (const auto& m : mails) {
+    SCOPED_TRACE(m.recipient);
+    EXPECT_EQ(m.mail_from, "owner@example.org");
+    if (m.recipient == "owner@example.org") ++to_owner;
+    EXPECT_EQ(HeaderAsWritten(m.message, "To"), "<owner@example.org>");
+    for (const auto& r : readers) EXPECT_EQ(m.message.find(r), std::string::npos) << r;
+    mail::TmsMessage received;
+    platform::TMemoryStream stream;
+    stream.Write(m.message.data(), static_cast<int64_t>(m.message.size()));
+    stream.Seek(0, platform::SeekOrigin::Begin);
+    received.DecodeFromStream(stream);
+    EXPECT_EQ(received.Subject(), "Spring news");
+    EXPECT_EQ(received.Body().Items(), (std::vector<std::string>{"Dear readers,", ".the tulips are out.", "bye"}));
+  }
+  EXPECT_EQ(to_owner, 2);
+}
