@@ -142,7 +142,7 @@ NewsletterResult SendNewsletter(const NewsletterRun& run) {
   const double cpu0 = CpuSeconds();
   const auto t0 = Clock::now();
   if (run.grouped)
-    send.RunGrouped(delivery, nullptr);
+    send.RunGrouped(delivery, kSender, nullptr);
   else
     send.RunSingle(delivery, kSender);
   result.wall_s = Ms(Clock::now() - t0) / 1000.0;

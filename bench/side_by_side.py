@@ -188,7 +188,7 @@ def newsletter(build, work, rows):
         msg = os.path.join(work, "newsletter.eml")
         subprocess.run([ours_bin, "--write-message", msg], check=True)
         for mode, subs, label in (("single", 10000, "one message, 10,000 BCC"),
-                                  ("grouped", 10000, "grouped, 2,000 connections of 1 To + 4 BCC")):
+                                  ("grouped", 10000, "grouped, 2,000 connections of the list address + 5 BCC")):
             ours_runs, peer_runs = [], []
             for _ in range(ROUNDS):  # alternating, so a busy moment hurts both sides alike
                 ours_runs.append(run_json([ours_bin, "--server", server, "--mode", mode, "--subscribers", str(subs)]))

@@ -127,7 +127,7 @@ void TForm1::SendNow1Click() {
       const int groups = run.GroupCount();
       int sent = 0;
       Progform->SetProgress(0, groups);
-      run.RunGrouped(*Mailer1, [&](int taken, int total) {
+      run.RunGrouped(*Mailer1, sender_address_, [&](int taken, int total) {
         SetPanel(2, QString("Progress: %1 of %2").arg(taken).arg(total));
         Progform->SetProgress(++sent, groups);
       });

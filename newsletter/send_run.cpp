@@ -48,15 +48,15 @@ int SendRun::GroupCount() const {
   return total_ <= kGroupSize ? 1 : (total_ + kGroupSize - 1) / kGroupSize;
 }
 
-Envelope SendRun::NextGroup() {
+Envelope SendRun::NextGroup(const std::string& return_address) {
   size_t left = working_.size() - next_;
   if (left == 0) throw platform::EListError("The mailing list has no subscribers to send to");
   // More than five left: take five; five or fewer: take them all, so a list
   // of ten goes out as two full groups.
   size_t take = left > kGroupSize ? kGroupSize : left;
   Envelope env;
-  env.to = platform::TrimBlanks(working_[next_]);
-  for (size_t i = next_ + 1; i < next_ + take; ++i)
+  env.to = platform::TrimBlanks(return_address);
+  for (size_t i = next_; i < next_ + take; ++i)
     if (HasAt(working_[i])) env.bcc.push_back(platform::TrimBlanks(working_[i]));
   next_ += take;
   taken_ += static_cast<int>(take);
@@ -71,9 +71,10 @@ Envelope SendRun::Single(const std::string& return_address) const {
   return env;
 }
 
-void SendRun::RunGrouped(MailDelivery& delivery, const std::function<void(int, int)>& sent) {
+void SendRun::RunGrouped(MailDelivery& delivery, const std::string& return_address,
+                         const std::function<void(int, int)>& sent) {
   do {
-    delivery.SetEnvelope(NextGroup());
+    delivery.SetEnvelope(NextGroup(return_address));
     delivery.Connect();
     delivery.Send();
     if (sent) sent(taken_, total_);

@@ -53,10 +53,11 @@ class SendRun {
   // How many messages a grouped run sends (at least one attempt).
   int GroupCount() const;
 
-  // The next group: the first entry as To whatever it holds, the following
-  // ones (up to five in all) as BCC when they contain "@". Raises
+  // The next group (up to five entries), To the return address as a single
+  // message goes, with every entry of the group that contains "@" as a
+  // blind copy: no subscriber sees another's address. Raises
   // platform::EListError when no entry is left.
-  Envelope NextGroup();
+  Envelope NextGroup(const std::string& return_address);
 
   // One message To the return address, every entry with "@" as BCC.
   Envelope Single(const std::string& return_address) const;
@@ -64,7 +65,8 @@ class SendRun {
   // Sends group after group until the entries are used up (an empty list
   // fails at once); after each message reports taken and total. The first
   // failure propagates: later groups are not tried.
-  void RunGrouped(MailDelivery& delivery, const std::function<void(int taken, int total)>& sent);
+  void RunGrouped(MailDelivery& delivery, const std::string& return_address,
+                  const std::function<void(int taken, int total)>& sent);
   void RunSingle(MailDelivery& delivery, const std::string& return_address);
 
  private:

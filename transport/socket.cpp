@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/pump.h"
 #include "platform/winsock.h"
 #include "transport/errors.h"
+#include "transport/greeting_name.h"
 #include "transport/host_lookup.h"
 
 namespace transport {
@@ -185,6 +187,25 @@ void TagSocket::Wait(Await what, Ready ready) {
         break;
     }
   }
+}
+
+bool TagSocket::WaitUntil(const std::function<bool()>& done, int max_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  for (;;) {
+    platform::ProcessMessages();
+    if (done()) return true;
+    if (canceled_) RaiseCanceled();
+    if (std::chrono::steady_clock::now() >= end) return false;
+    ::poll(nullptr, 0, kPollSliceMs);
+  }
+}
+
+std::string TagSocket::LocalAddressLiteral() const {
+  if (fd_ == -1) return "";
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return "";
+  return AddressLiteral(reinterpret_cast<const sockaddr*>(&local), length);
 }
 
 void TagSocket::ThrowIfEnded() {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,9 @@ class TagSocket {
   const std::string& RemoteAddressText() const { return remote_address_text_; }
   const std::string& LocalHostName() const { return local_host_name_; }
   uint16_t RemotePort() const { return remote_port_; }
+  // This end of the connection as an address literal ("[192.0.2.10]",
+  // "[IPv6:...]"); "" when there is no connection.
+  std::string LocalAddressLiteral() const;
   bool Canceled() const { return canceled_; }
   const TTimeCounter& Counter() const { return counter_; }
 
@@ -100,6 +104,9 @@ class TagSocket {
   // Lets a subclass rewrite each chunk SendStream sends (the SMTP client's
   // dot transparency); progress still counts the stream's own bytes.
   virtual void TransformChunk(std::string& chunk, bool first) {}
+  // Pumps messages until done() holds (true) or max_ms pass (false), for
+  // work of a helper thread; a cancel raises ECanceledError as in any wait.
+  bool WaitUntil(const std::function<bool()>& done, int max_ms);
 
   TTimeCounter counter_;
 

@@ -1,8 +1,8 @@
 """Peer side of the newsletter workload: Python's smtplib sends the same
 message (the bytes bench_smtp --write-message wrote) in the same transactions
-as penwright's send run: grouped, 2,000 connections of one To and four BCC
-(HELO, MAIL, RCPT x5, DATA, QUIT each); or one message To the list's own
-address with every subscriber as BCC. Prints one line of JSON."""
+as penwright's send run: grouped, 2,000 connections To the list's own
+address with five subscribers as BCC (HELO, MAIL, RCPT x6, DATA, QUIT each);
+or one message To the list's own address with every subscriber as BCC. Prints one line of JSON."""
 import json
 import smtplib
 import sys
@@ -35,7 +35,7 @@ def main(server, mode, count, message_file):
     cpu0, t0 = time.process_time(), time.perf_counter()
     if mode == "grouped":
         for i in range(0, len(subs), 5):
-            group = subs[i:i + 5]
+            group = [SENDER] + subs[i:i + 5]
             took = send(host, port, group, message, longest)
             longest = max(longest, took)
             over += took > 0.040

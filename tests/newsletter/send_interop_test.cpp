@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextEdit>
 
 #include "mail/message.h"
@@ -10,6 +11,7 @@
 #include "platform/streams.h"
 #include "settings/registry.h"
 #include "support/mail_servers.h"
+#include "support/scripted_server.h"
 #include "window_fixture.h"
 
 namespace {
@@ -74,15 +76,17 @@ TEST_F(SendInteropTest, GroupedRunDeliversThreeMessagesWithFooterSignatureAndAtt
   auto mails = sink.WaitForDeliveries(3);
   ASSERT_EQ(mails.size(), 3u);
   const auto readers = Readers(12);
-  std::vector<std::vector<std::string>> expected = {
+  std::vector<std::vector<std::string>> groups = {
       {readers.begin(), readers.begin() + 5}, {readers.begin() + 5, readers.begin() + 10}, {readers.begin() + 10, readers.end()}};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(mails[i].mail_from, "owner@example.org");
-    EXPECT_EQ(mails[i].rcpt_to, expected[i]);
-    // Only the first of each group is visible; the others are blind copies.
-    EXPECT_NE(mails[i].message.find("To: <" + expected[i][0] + ">"), std::string::npos);
-    for (size_t j = 1; j < expected[i].size(); ++j) EXPECT_EQ(mails[i].message.find(expected[i][j]), std::string::npos);
+    std::vector<std::string> envelope = {"owner@example.org"};
+    envelope.insert(envelope.end(), groups[i].begin(), groups[i].end());
+    EXPECT_EQ(mails[i].rcpt_to, envelope);
+    // Each group is addressed To the list; no subscriber sees another's address.
+    EXPECT_NE(mails[i].message.find("To: <owner@example.org>"), std::string::npos);
+    for (const auto& reader : groups[i]) EXPECT_EQ(mails[i].message.find(reader), std::string::npos) << reader;
   }
   EXPECT_EQ(progress, (std::vector<QString>{"Subscribers: -/12", "Progress: 5 of 12", "Progress: 10 of 12"}));
   EXPECT_EQ(window->Panel(2), "Progress: 12 of 12");
@@ -155,4 +159,137 @@ TEST_F(SendInteropTest, AGroupedRunOfAnEmptyListSendsNothing) {
   EXPECT_EQ(window->windowTitle(), "Error");
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(sink.Deliveries().empty());
+}
+
+// The same window against scripted servers: how a run ends when the server
+// misbehaves after or instead of taking a message.
+namespace {
+
+using namespace testsupport::script;
+using Steps = std::vector<testsupport::ScriptStep>;
+
+class ScriptedSendTest : public newsletter_test::WindowTest {
+ protected:
+  void SetUp() override {
+    MakeList("News", {{"Return E-mail", "owner@example.org"}, {"Senders Name", "Garden Club"}});
+    SetFlag(kOptions, "Grouped", true);
+  }
+  void Run(testsupport::ScriptedServer& server, const std::vector<std::string>& subscribers) {
+    SetOption("SMTP Server", server.address());
+    WriteSubscribers("News", subscribers);
+    window = NewWindow();
+    window->ComboBox2->setEditText("News");
+    window->SpinEdit1->setValue(10);
+    window->show();
+    window->SendNow1->trigger();
+  }
+  // One grouped message of the given readers, up to the server's reply to
+  // the end of data.
+  static Steps Group(const std::vector<std::string>& readers, const std::string& data_reply) {
+    Steps s = {Send("220 ready"), Expect("HELO *", "250 hello"), Expect("MAIL FROM:<owner@example.org>", "250 ok"),
+               Expect("RCPT TO:<owner@example.org>", "250 ok")};
+    for (const auto& r : readers) s.push_back(Expect("RCPT TO:<" + r + ">", "250 ok"));
+    s.push_back(Expect("DATA", "354 go"));
+    s.push_back(Data(data_reply));
+    return s;
+  }
+  std::unique_ptr<newsletter::TForm1> window;
+};
+
+}  // namespace
+
+TEST_F(ScriptedSendTest, AServerThatHangsUpInsteadOfAnsweringQuitDoesNotStopAGroupedRun) {
+  // The first message was accepted: resending it would only duplicate it.
+  testsupport::ScriptedServer server(Group({"a1@example.org"}, "250 queued") + Steps{Expect("QUIT", ""), Close()} +
+                                     Steps{Accept()} + Group({"z2@example.org"}, "250 queued") +
+                                     Steps{Expect("QUIT", "221 bye")});
+  // Six entries, in the list's sorted order: a group of five (four of them
+  // without an address) and one of one.
+  Run(server, {"a1@example.org", "b", "c", "d", "e", "z2@example.org"});
+  EXPECT_TRUE(server.WaitDone());
+  EXPECT_EQ(server.failures(), "");
+  EXPECT_EQ(server.connections(), 2);
+  EXPECT_NE(window->windowTitle(), "Error") << window->Panel(3).toStdString();
+  EXPECT_EQ(window->Panel(2), "Progress: 6 of 6");
+  EXPECT_EQ(window->Panel(3), "Idle");
+}
+
+TEST_F(ScriptedSendTest, A421IsShownWithTheServersOwnText) {
+  struct Case {
+    const char* name;
+    Steps script;
+  };
+  const std::vector<Case> cases = {
+      {"at RCPT", {Send("220 ready"), Expect("HELO *", "250 hello"), Expect("MAIL FROM:<owner@example.org>", "250 ok"),
+                   Expect("RCPT TO:<owner@example.org>", "250 ok"),
+                   Expect("RCPT TO:<a1@example.org>", "421 4.3.2 Service shutting down"), Close()}},
+      {"after the data", Group({"a1@example.org"}, "421 4.3.2 Service shutting down") + Steps{Close()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScriptedServer server(c.script);
+    Run(server, {"a1@example.org"});
+    EXPECT_TRUE(server.WaitDone());
+    EXPECT_EQ(server.failures(), "");
+    EXPECT_EQ(window->windowTitle(), "Error");
+    EXPECT_EQ(window->Panel(3), "Error: 421 4.3.2 Service shutting down");
+  }
+}
+
+// Through a Postfix that refuses what strict servers refuse (a greeting name
+// that is not fully qualified, bare line feeds): the newsletter arrives, as
+// the encoder wrote it, once per subscriber and once for the list.
+namespace {
+using StrictPeerSendTest = newsletter_test::WindowTest;
+
+// The value of the first header line of that name, blanks around it
+// dropped (the encoder aligns values with blanks).
+std::string HeaderAsWritten(const std::string& message, const std::string& name) {
+  const std::string head = message.substr(0, message.find("\r\n\r\n") + 2);
+  for (size_t pos = 0, eol; (eol = head.find("\r\n", pos)) != std::string::npos; pos = eol + 2) {
+    const std::string line = head.substr(pos, eol - pos);
+    if (line.rfind(name + ":", 0) != 0) continue;
+    const std::string value = line.substr(name.size() + 1);
+    const size_t first = value.find_first_not_of(' ');
+    return first == std::string::npos ? "" : value.substr(first, value.find_last_not_of(' ') - first + 1);
+  }
+  return "(none)";
+}
+}  // namespace
+
+TEST_F(StrictPeerSendTest, GroupedRunThroughAStrictPostfix) {
+  testsupport::StrictPostfix postfix;
+  MakeList("News", {{"Return E-mail", "owner@example.org"}, {"Senders Name", "Garden Club"}});
+  SetOption("SMTP Server", postfix.address());
+  SetFlag(kOptions, "Grouped", true);
+  std::vector<std::string> readers;
+  for (int i = 1; i <= 7; ++i) readers.push_back("reader" + std::to_string(i) + "@example.org");
+  WriteSubscribers("News", readers);
+  auto window = NewWindow();
+  window->ComboBox2->setEditText("News");
+  window->show();
+  window->Edit1->setText("Spring news");
+  window->RichEdit1->setPlainText("Dear readers,\n.the tulips are out.\nbye");
+  window->SendNow1->trigger();
+  EXPECT_NE(window->windowTitle(), "Error") << window->Panel(3).toStdString() << "\n" << postfix.Log();
+
+  // Two messages: five readers and two, each also to the list's own address.
+  const auto mails = postfix.WaitForDeliveries(9);
+  ASSERT_EQ(mails.size(), 9u) << postfix.Log();
+  int to_owner = 0;
+  for (const auto& m : mails) {
+    SCOPED_TRACE(m.recipient);
+    EXPECT_EQ(m.mail_from, "owner@example.org");
+    if (m.recipient == "owner@example.org") ++to_owner;
+    EXPECT_EQ(HeaderAsWritten(m.message, "To"), "<owner@example.org>");
+    for (const auto& r : readers) EXPECT_EQ(m.message.find(r), std::string::npos) << r;
+    mail::TmsMessage received;
+    platform::TMemoryStream stream;
+    stream.Write(m.message.data(), static_cast<int64_t>(m.message.size()));
+    stream.Seek(0, platform::SeekOrigin::Begin);
+    received.DecodeFromStream(stream);
+    EXPECT_EQ(received.Subject(), "Spring news");
+    EXPECT_EQ(received.Body().Items(), (std::vector<std::string>{"Dear readers,", ".the tulips are out.", "bye"}));
+  }
+  EXPECT_EQ(to_owner, 2);
 }

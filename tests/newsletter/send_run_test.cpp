@@ -40,13 +40,13 @@ TEST(SendRun, GroupsTakeFiveWhileMoreThanFiveRemainThenTheRest) {
     std::vector<size_t> bcc_sizes;
     std::vector<int> progress;
   };
-  for (const Case& c : {Case{12, {4, 4, 1}, {5, 10, 12}}, Case{5, {4}, {5}}, Case{10, {4, 4}, {5, 10}},
-                        Case{6, {4, 0}, {5, 6}}, Case{1, {0}, {1}}}) {
+  for (const Case& c : {Case{12, {5, 5, 2}, {5, 10, 12}}, Case{5, {5}, {5}}, Case{10, {5, 5}, {5, 10}},
+                        Case{6, {5, 1}, {5, 6}}, Case{1, {1}, {1}}}) {
     SCOPED_TRACE(c.entries);
     SendRun run(Entries(c.entries));
     FakeDelivery d;
     std::vector<int> progress;
-    run.RunGrouped(d, [&](int taken, int total) {
+    run.RunGrouped(d, "owner@example.org", [&](int taken, int total) {
       EXPECT_EQ(total, c.entries);
       progress.push_back(taken);
     });
@@ -54,17 +54,33 @@ TEST(SendRun, GroupsTakeFiveWhileMoreThanFiveRemainThenTheRest) {
     EXPECT_EQ(run.GroupCount(), static_cast<int>(c.bcc_sizes.size()));
     for (size_t i = 0; i < d.sent.size(); ++i) EXPECT_EQ(d.sent[i].bcc.size(), c.bcc_sizes[i]);
     EXPECT_EQ(progress, c.progress);
-    EXPECT_EQ(d.sent[0].to, "user1@example.org");
+    // Every group goes To the list's own address: no subscriber's address
+    // is shown to the others of the group.
+    size_t next = 1;
+    for (const Envelope& e : d.sent) {
+      EXPECT_EQ(e.to, "owner@example.org");
+      for (const std::string& b : e.bcc) EXPECT_EQ(b, "user" + std::to_string(next++) + "@example.org");
+    }
+    EXPECT_EQ(next, static_cast<size_t>(c.entries) + 1);  // every subscriber once
   }
 }
 
-TEST(SendRun, EntriesAreTrimmedAndOnlyBccNeedsAnAt) {
-  SendRun run({"  first-without-at ", "b@x.org", "no-at", " c@x.org\t"});
+TEST(SendRun, EntriesAreTrimmedAndThoseWithoutAnAddressAreSkippedInEveryPlace) {
+  // Blank or address-less entries would go out as "RCPT TO:<>" or a
+  // nonsense recipient; the first of a group is no exception.
+  const std::vector<std::string> entries = {"  first-without-at ", "b@x.org", "", "   ", " c@x.org\t"};
+  SendRun grouped(entries);
   FakeDelivery d;
-  run.RunGrouped(d, nullptr);
+  grouped.RunGrouped(d, " owner@x.org ", nullptr);
   ASSERT_EQ(d.sent.size(), 1u);
-  EXPECT_EQ(d.sent[0], (Envelope{"first-without-at", {"b@x.org", "c@x.org"}}));
+  EXPECT_EQ(d.sent[0], (Envelope{"owner@x.org", {"b@x.org", "c@x.org"}}));
   EXPECT_EQ(d.calls, (std::vector<std::string>{"envelope", "connect", "send", "disconnect"}));
+
+  SendRun single(entries);
+  FakeDelivery s;
+  single.RunSingle(s, "owner@x.org");
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0], (Envelope{"owner@x.org", {"b@x.org", "c@x.org"}}));
 }
 
 TEST(SendRun, NotGroupedSendsOneMessageToTheReturnAddress) {
@@ -78,7 +94,7 @@ TEST(SendRun, NotGroupedSendsOneMessageToTheReturnAddress) {
 TEST(SendRun, AnEmptyListFailsAGroupedRunBeforeAnyConnection) {
   SendRun run({});
   FakeDelivery d;
-  EXPECT_THROW(run.RunGrouped(d, nullptr), platform::EListError);
+  EXPECT_THROW(run.RunGrouped(d, "owner@x.org", nullptr), platform::EListError);
   EXPECT_TRUE(d.calls.empty());
 }
 
@@ -87,7 +103,8 @@ TEST(SendRun, AFailedGroupStopsTheRunAndLaterGroupsAreNotTried) {
   FakeDelivery d;
   d.fail_on_send = 1;
   std::vector<int> progress;
-  EXPECT_THROW(run.RunGrouped(d, [&](int taken, int) { progress.push_back(taken); }), platform::Exception);
+  EXPECT_THROW(run.RunGrouped(d, "owner@x.org", [&](int taken, int) { progress.push_back(taken); }),
+               platform::Exception);
   EXPECT_EQ(d.sent.size(), 1u);
   EXPECT_EQ(progress, std::vector<int>{5});
 }

@@ -129,8 +129,9 @@ TEST_F(SendTest, GroupedRunCountsProgressAndLeavesTheEditorAsWritten) {
 
   window->SendNow1->trigger();
   ASSERT_EQ(mailer->sent.size(), 3u);
-  EXPECT_EQ(mailer->sent[0].envelope.to, "reader01@example.org");
-  EXPECT_EQ(mailer->sent[2].envelope, (Envelope{"reader11@example.org", {"reader12@example.org"}}));
+  EXPECT_EQ(mailer->sent[0].envelope.to, "owner@example.org");
+  EXPECT_EQ(mailer->sent[2].envelope,
+            (Envelope{"owner@example.org", {"reader11@example.org", "reader12@example.org"}}));
   EXPECT_EQ(main_visible, (std::vector<bool>{false, false, false}));
   EXPECT_EQ(window->Panel(2), "Progress: 12 of 12");
   EXPECT_EQ(progress[1], "Progress: 5 of 12");

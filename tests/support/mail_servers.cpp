@@ -93,6 +93,8 @@ void ChildProcess::Start(const std::vector<std::string>& argv, const std::string
   pid_ = pid;
 }
 
+void ChildProcess::Forget() { pid_ = -1; }
+
 bool ChildProcess::Running() {
   if (pid_ <= 0) return false;
   int status = 0;
@@ -242,6 +244,165 @@ std::vector<SmtpSink::Delivery> SmtpSink::WaitForDeliveries(size_t count, int ti
     auto got = Deliveries();
     if (got.size() >= count || waited >= timeout_ms) return got;
     SleepMs(20);
+  }
+}
+
+// ---------------------------------------------------------------- Postfix
+
+namespace {
+
+const char* const kPostfixCommand = "/usr/sbin/postfix";
+const char* const kPostfixMaster = "/usr/lib/postfix/sbin/master";
+
+// The services a receiving Postfix needs, none of them chrooted (the test
+// folder holds no copy of the system files a chroot would need).
+std::string PostfixMasterCf(uint16_t port) {
+  return "127.0.0.1:" + std::to_string(port) + " inet n - n - - smtpd\n"
+         "pickup    unix  n - n 60    1 pickup\n"
+         "cleanup   unix  n - n -     0 cleanup\n"
+         "qmgr      unix  n - n 300   1 qmgr\n"
+         "rewrite   unix  - - n -     - trivial-rewrite\n"
+         "bounce    unix  - - n -     0 bounce\n"
+         "defer     unix  - - n -     0 bounce\n"
+         "trace     unix  - - n -     0 bounce\n"
+         "verify    unix  - - n -     1 verify\n"
+         "flush     unix  n - n 1000? 0 flush\n"
+         "proxymap  unix  - - n -     - proxymap\n"
+         "showq     unix  n - n -     - showq\n"
+         "error     unix  - - n -     - error\n"
+         "retry     unix  - - n -     - error\n"
+         "discard   unix  - - n -     - discard\n"
+         "virtual   unix  - n n -     - virtual\n"
+         "anvil     unix  - - n -     1 anvil\n"
+         "scache    unix  - - n -     1 scache\n"
+         "postlog   unix-dgram n - n - 1 postlogd\n";
+}
+
+// Runs a command to its end; its exit status (-1 when it could not run).
+int RunToEnd(const std::vector<std::string>& argv, const std::string& log_path) {
+  ChildProcess child;
+  child.Start(argv, log_path);
+  int status = 0;
+  if (::waitpid(child.pid(), &status, 0) != child.pid()) return -1;
+  child.Forget();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The value of a header line "Name: value" when the line has that name.
+bool HeaderValue(const std::string& line, const char* name, std::string& value) {
+  const size_t n = std::char_traits<char>::length(name);
+  if (line.size() <= n || strncasecmp(line.c_str(), name, n) != 0 || line[n] != ':') return false;
+  value = line.substr(n + 1);
+  value.erase(0, value.find_first_not_of(' '));
+  return true;
+}
+
+}  // namespace
+
+StrictPostfix::StrictPostfix() {
+  if (::geteuid() != 0) throw std::runtime_error("a private Postfix needs root to start");
+  const passwd* postfix_user = ::getpwnam("postfix");
+  if (!postfix_user) throw std::runtime_error("Postfix is not installed (no user \"postfix\")");
+  port_ = FreeLoopbackPort();
+  // Postfix's own users must reach the queue and the mailbox in here.
+  ::chmod(dir_.path().c_str(), 0755);
+  const std::string etc = dir_ / "etc", queue = dir_ / "queue", data = dir_ / "data", mail = dir_ / "mail";
+  for (const std::string& d : {etc, queue, data, mail}) fs::create_directories(d);
+  if (::chown(data.c_str(), postfix_user->pw_uid, postfix_user->pw_gid) != 0 ||
+      ::chown(mail.c_str(), kMailUid, kMailGid) != 0)
+    throw std::runtime_error("cannot hand the Postfix folders to their users");
+  WriteFile(etc + "/main.cf",
+            "compatibility_level = 3.6\n"
+            "queue_directory = " + queue + "\n"
+            "data_directory = " + data + "\n"
+            "mail_owner = postfix\n"
+            "setgid_group = postdrop\n"
+            "myhostname = mx.penwright.test\n"
+            "mydomain = penwright.test\n"
+            "mydestination =\n"
+            "inet_interfaces = loopback-only\n"
+            "inet_protocols = ipv4\n"
+            "mynetworks = 127.0.0.0/8\n"
+            "relayhost =\n"
+            "default_transport = error:nothing leaves this test server\n"
+            "local_transport = error:no local delivery here\n"
+            "alias_maps =\n"
+            "alias_database =\n"
+            "maillog_file = /dev/stdout\n"
+            // The message is stored as the client sent it: no headers added
+            // or rewritten for a client on loopback.
+            "local_header_rewrite_clients =\n"
+            "smtpd_helo_required = yes\n"
+            "smtpd_helo_restrictions = reject_invalid_helo_hostname, reject_non_fqdn_helo_hostname\n"
+            "smtpd_delay_reject = no\n"
+            "smtpd_forbid_bare_newline = reject\n"
+            "smtpd_forbid_bare_newline_exclusions =\n"
+            "smtpd_recipient_limit = 100\n"
+            "smtpd_relay_restrictions = permit_mynetworks, reject_unauth_destination\n"
+            "virtual_mailbox_domains = example.org\n"
+            "virtual_mailbox_base = " + mail + "\n"
+            "virtual_mailbox_maps = static:box/\n"
+            "virtual_uid_maps = static:" + std::to_string(kMailUid) + "\n"
+            "virtual_gid_maps = static:" + std::to_string(kMailGid) + "\n"
+            "virtual_minimum_uid = 1\n");
+  WriteFile(etc + "/master.cf", PostfixMasterCf(port_));
+  // "postfix check" makes the queue folders with their owners and modes.
+  if (RunToEnd({kPostfixCommand, "-c", etc, "check"}, dir_ / "check.log") != 0)
+    throw std::runtime_error("Postfix refused its configuration:\n" + Slurp(dir_ / "check.log"));
+  process_.Start({kPostfixMaster, "-c", etc, "-d", "-s"}, dir_ / "postfix.log");
+  if (!WaitForPort(port_, 10000, &process_)) {
+    process_.Stop();
+    throw std::runtime_error("Postfix did not start on port " + std::to_string(port_) + ":\n" + Log());
+  }
+}
+
+StrictPostfix::~StrictPostfix() { process_.Stop(); }
+
+std::string StrictPostfix::Log() const { return Slurp(dir_ / "postfix.log"); }
+
+std::vector<StrictPostfix::Delivery> StrictPostfix::Deliveries() const {
+  std::vector<std::pair<fs::file_time_type, fs::path>> files;
+  for (const auto& p : MaildirFiles(dir_ / "mail/box")) files.emplace_back(fs::last_write_time(p), p);
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Delivery> out;
+  for (const auto& [time, path] : files) {
+    Delivery d;
+    d.raw = Slurp(path.string());
+    const std::string text = CrLf(d.raw);
+    // Postfix puts Return-Path, X-Original-To, Delivered-To and its own
+    // Received header (with its continuation lines) on top of the message.
+    size_t pos = 0;
+    bool in_received = false;
+    for (size_t eol; (eol = text.find("\r\n", pos)) != std::string::npos; pos = eol + 2) {
+      const std::string line = text.substr(pos, eol - pos);
+      const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+      if (in_received) {
+        if (continuation) continue;
+        break;  // the message itself starts here
+      }
+      std::string value;
+      if (HeaderValue(line, "Return-Path", value)) {
+        d.mail_from = value.size() >= 2 && value.front() == '<' ? value.substr(1, value.size() - 2) : value;
+      } else if (HeaderValue(line, "Delivered-To", value)) {
+        d.recipient = value;
+      } else if (HeaderValue(line, "Received", value)) {
+        in_received = true;
+      } else if (!HeaderValue(line, "X-Original-To", value)) {
+        break;
+      }
+    }
+    d.message = text.substr(pos);
+    out.push_back(std::move(d));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Delivery& a, const Delivery& b) { return a.recipient < b.recipient; });
+  return out;
+}
+
+std::vector<StrictPostfix::Delivery> StrictPostfix::WaitForDeliveries(size_t count, int timeout_ms) const {
+  for (int waited = 0;; waited += 50) {
+    auto got = Deliveries();
+    if (got.size() >= count || waited >= timeout_ms) return got;
+    SleepMs(50);
   }
 }
 

@@ -23,6 +23,22 @@
 //   ... run the client ...
 //   box.Messages()   // what the mailbox holds now, in the order added
 //
+// StrictPostfix runs a private Postfix (package postfix) on a free high port
+// of 127.0.0.1, set up as a strict receiving server: HELO required and
+// refused unless it is a fully qualified name or an address literal
+// (reject_invalid_helo_hostname, reject_non_fqdn_helo_hostname, refused at
+// once rather than at RCPT), lines ending in a bare LF refused, at most 100
+// recipients per message. Every recipient in example.org gets its own copy
+// in one maildir; nothing leaves the machine (default_transport = error).
+// Its configuration, queue, data and mail all live in a temporary folder;
+// it needs root, as Postfix does.
+//
+//   testsupport::StrictPostfix postfix;         // throws when it cannot start
+//   smtp.Server = postfix.address();
+//   auto mails = postfix.WaitForDeliveries(3);  // one per recipient
+//   mails[0].recipient, mails[0].mail_from, mails[0].message
+//   postfix.Log()                                // why it refused something
+//
 // Run as root, Dovecot keeps its own service users and the mailbox belongs to
 // uid 65534 (its login processes refuse root); run as another user, all of
 // it runs as that user.
@@ -53,6 +69,8 @@ class ChildProcess {
   void Start(const std::vector<std::string>& argv, const std::string& log_path);
   bool Running();
   void Stop();
+  // The process has been waited for elsewhere: nothing left to stop.
+  void Forget();
   pid_t pid() const { return pid_; }
 
  private:
@@ -82,6 +100,33 @@ class SmtpSink {
   std::vector<Delivery> Deliveries() const;
   // Waits up to timeout_ms until at least count deliveries exist.
   std::vector<Delivery> WaitForDeliveries(size_t count, int timeout_ms = 5000) const;
+
+ private:
+  TempDir dir_;
+  ChildProcess process_;
+  uint16_t port_ = 0;
+};
+
+class StrictPostfix {
+ public:
+  StrictPostfix();
+  ~StrictPostfix();
+
+  struct Delivery {
+    std::string recipient;  // the envelope recipient of this copy (Delivered-To)
+    std::string mail_from;  // the envelope sender (Return-Path, without brackets)
+    std::string message;    // as the client sent it: without the lines Postfix put on top, CR LF line ends
+    std::string raw;        // the file as Postfix wrote it
+  };
+
+  uint16_t port() const { return port_; }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Copies delivered so far, ordered by recipient, then by arrival.
+  std::vector<Delivery> Deliveries() const;
+  // Waits up to timeout_ms until at least count copies exist.
+  std::vector<Delivery> WaitForDeliveries(size_t count, int timeout_ms = 10000) const;
+  // What the server has logged so far.
+  std::string Log() const;
 
  private:
   TempDir dir_;

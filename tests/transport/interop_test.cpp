@@ -3,6 +3,9 @@
 // server that cannot start fails the test.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "mail/headers.h"
 #include "mail/message.h"
 #include "platform/streams.h"
@@ -101,16 +104,98 @@ TEST(Interop, AiosmtpdStoresTheMessageAsWritten) {
   EXPECT_EQ(mails[1].rcpt_to, std::vector<std::string>{"four@example.org"});
 
   // What the encoder wrote arrives byte for byte, dotted lines and
-  // attachments included; the client adds one empty line before ".". (The
+  // attachments included, with no line added before the final ".". (The
   // server's mail parser rewrites the blanks after a header's colon.)
   for (size_t i = 0; i < 2; ++i) {
     const std::string& spool = i == 0 ? message.spool : reply.spool;
     ASSERT_FALSE(spool.empty());
-    EXPECT_EQ(BlanksAfterColon(mails[i].message), BlanksAfterColon(spool + "\r\n")) << "message " << i;
+    ASSERT_EQ(spool.substr(spool.size() - 2), "\r\n");
+    EXPECT_EQ(BlanksAfterColon(mails[i].message), BlanksAfterColon(spool)) << "message " << i;
     const auto body = spool.find("\r\n\r\n");
-    EXPECT_EQ(mails[i].message.substr(mails[i].message.find("\r\n\r\n")), spool.substr(body) + "\r\n");
+    EXPECT_EQ(mails[i].message.substr(mails[i].message.find("\r\n\r\n")), spool.substr(body));
   }
   EXPECT_NE(message.spool.find("\r\n.a line with a leading dot\r\n"), std::string::npos);
+}
+
+// A server stricter than most: it refuses a HELO name that is not fully
+// qualified and any line ending in a bare LF, so the client's greeting and
+// data are checked against a real implementation of those rules.
+TEST(Interop, StrictPostfixTakesTheGreetingAndStoresTheMessageAsWritten) {
+  Winsock().Load();
+  testsupport::StrictPostfix postfix;
+
+  // First make sure the peer is as strict as it claims, or this test would
+  // prove nothing.
+  {
+    TagSocket raw;
+    raw.SetTimeOut(10);
+    raw.Server = postfix.address();
+    raw.Open();
+    raw.ConnectToServer();
+    ASSERT_EQ(raw.ReadReply(), 220);
+    raw.SendLine("HELO vm");
+    EXPECT_EQ(raw.ReadReply() / 100, 5) << raw.LastReply;
+    raw.SendLine("HELO [127.0.0.1]");
+    ASSERT_EQ(raw.ReadReply(), 250) << raw.LastReply;
+    raw.SendLine("MAIL FROM:<list@example.org>");
+    ASSERT_EQ(raw.ReadReply(), 250) << raw.LastReply;
+    raw.SendLine("RCPT TO:<probe@example.org>");
+    ASSERT_EQ(raw.ReadReply(), 250) << raw.LastReply;
+    raw.SendLine("DATA");
+    ASSERT_EQ(raw.ReadReply(), 354) << raw.LastReply;
+    platform::TMemoryStream bare;
+    bare.WriteString("Subject: bare\n\nline\r\n.\r\n");
+    raw.SendStream(bare);
+    EXPECT_EQ(raw.ReadReply() / 100, 5) << raw.LastReply;
+    raw.Close();
+  }
+
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "notes.txt", "first\r\n.second starts with a dot\r\n.\r\nlast\r\n");
+  testsupport::WriteFile(dir / "blob.bin", Binary());
+  CapturingMessage message;
+  message.Sender().SetAddress("list@example.org");
+  message.Sender().SetName("The List");
+  message.Recipients().AddAddress("list@example.org", "");
+  for (const char* a : {"ann@example.org", "", "  ", "bob@example.org"}) message.BCC().AddAddress(a, "");
+  message.SetSubject("Strict check");
+  for (auto line : {"Hello,", ".", ".a line with a leading dot", "", "bye"}) message.Body().Add(line);
+  message.Attachments().AddFile(dir / "notes.txt");
+  message.Attachments().AddFile(dir / "blob.bin");
+
+  TmsSMTP smtp;
+  smtp.SetTimeOut(10);
+  smtp.Server = postfix.address();
+  smtp.MailMessage = &message;
+  std::string error;
+  smtp.OnError = [&](TagSocket*, std::string& text) { error = text; };
+  // The server logs a moment after it answers: let the probe's lines come
+  // in first, so what follows belongs to the client under test.
+  for (int waited = 0; waited < 5000 && postfix.Log().find("bare <LF> received") == std::string::npos; waited += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const size_t log_before = postfix.Log().size();
+  try {
+    smtp.Send();
+  } catch (const std::exception& e) {
+    FAIL() << e.what() << "\n" << postfix.Log();
+  }
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(smtp.Connected());
+
+  const auto mails = postfix.WaitForDeliveries(3);
+  ASSERT_EQ(mails.size(), 3u) << postfix.Log();
+  std::vector<std::string> recipients;
+  for (const auto& m : mails) {
+    SCOPED_TRACE(m.recipient);
+    recipients.push_back(m.recipient);
+    EXPECT_EQ(m.mail_from, "list@example.org");
+    // Byte for byte what the encoder wrote: nothing added before the final
+    // ".", no dot lost or kept doubled.
+    EXPECT_EQ(m.message, message.spool);
+  }
+  EXPECT_EQ(recipients, (std::vector<std::string>{"ann@example.org", "bob@example.org", "list@example.org"}));
+  const std::string log = postfix.Log().substr(log_before);
+  EXPECT_EQ(log.find("reject"), std::string::npos) << log;
 }
 
 TEST(Interop, DovecotMailboxHeadersAndDeletion) {

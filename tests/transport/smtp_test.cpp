@@ -14,6 +14,7 @@
 #include "platform/winsock.h"
 #include "support/scripted_server.h"
 #include "support/test_support.h"
+#include "transport/greeting_name.h"
 #include "transport/smtp.h"
 
 using namespace transport;
@@ -72,15 +73,9 @@ std::vector<SmtpCase> Cases() {
         Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")} +
            kDataAndQuit,
        "ok", {}},
-      {"HELO with a name refused, bare HELO accepted", ToB, false,
-       Steps{Send("220 ready"), Expect("HELO *", "501 bad name"), Expect("HELO", "250 ok"),
-        Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")} +
-           kDataAndQuit,
-       "ok", {}},
-      {"both HELO forms refused", ToB, false,
-       {Send("220 ready"), Expect("HELO *", "501 bad name"), Expect("HELO", "502 go away"),
-        Expect("QUIT", "221 bye")},
-       "EServerError: 502 go away", {}},
+      {"HELO refused: no bare HELO, the server's text, then QUIT", ToB, false,
+       {Send("220 ready"), Expect("HELO *", "501 Syntax: HELO hostname"), Expect("QUIT", "221 bye")},
+       "EServerError: 501 Syntax: HELO hostname", {}},
       {"greeting refused", ToB, false,
        {Send("554 not for you"), Expect("QUIT", "221 bye")}, "EServerError: 554 not for you", {}},
       {"second of three recipients refused, handler proceeds",
@@ -155,11 +150,60 @@ std::vector<SmtpCase> Cases() {
                                             Expect("RCPT TO:<b@x.org>", "250 ok"), Expect("DATA", "354 go"),
                                             Data("552 too big"), Expect("QUIT", "221 bye")},
        "EServerError: 552 too big", {}},
+      // Once the end of data is answered with 2xx the message is delivered:
+      // what the goodbye meets is no failure of the send.
       {"QUIT refused after a delivery", ToB, false,
        Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
                                             Expect("RCPT TO:<b@x.org>", "250 ok"), Expect("DATA", "354 go"),
                                             Data("250 queued"), Expect("QUIT", "500 stay")},
-       "EServerError: 500 stay", {}},
+       "ok", {}},
+      {"server hangs up instead of answering QUIT after a delivery", ToB, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok"),
+                          Expect("DATA", "354 go"), Data("250 queued"), Expect("QUIT", ""), Close()},
+       "ok", {}},
+      {"server hangs up right after accepting the data", ToB, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok"),
+                          Expect("DATA", "354 go"), Data("250 queued"), Close()},
+       "ok", {}},
+      // A 421 says the server is closing the connection: its own text is the
+      // failure, no QUIT follows (a line after the script fails the case), and
+      // a 421 to RCPT is no refused recipient for the handler to wave through.
+      {"421 instead of the greeting", ToB, false, {Send("421 mx closing, try later")},
+       "EServerError: 421 mx closing, try later", {}},
+      {"421 to HELO", ToB, false, {Send("220 ready"), Expect("HELO *", "421 too busy")},
+       "EServerError: 421 too busy", {}},
+      {"421 at RCPT, even with a handler that proceeds",
+       [](mail::TmsMessage& m) {
+         for (auto a : {"b@x.org", "c@x.org"}) m.Recipients().AddAddress(a, "");
+       },
+       true,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok"),
+                          Expect("RCPT TO:<c@x.org>", "421 4.3.2 shutting down")},
+       "EServerError: 421 4.3.2 shutting down", {}},
+      {"421 after the data", ToB, false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok"),
+                          Expect("DATA", "354 go"), Data("421 4.4.2 timeout exceeded"), Close()},
+       "EServerError: 421 4.4.2 timeout exceeded", {}},
+      {"entries without an address are never sent as RCPT TO:<>",
+       [](mail::TmsMessage& m) {
+         m.Recipients().AddAddress("", "Nobody");
+         m.Recipients().AddAddress("b@x.org", "");
+         m.CC().AddAddress("  ", "");
+         m.BCC().AddAddress("\t", "");
+         m.BCC().AddAddress("d@x.org", "");
+       },
+       false,
+       Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok"),
+                          Expect("RCPT TO:<d@x.org>", "250 ok")} +
+           kDataAndQuit,
+       "ok", {}},
+      {"only blank addresses: nothing to send to, then QUIT",
+       [](mail::TmsMessage& m) {
+         m.Recipients().AddAddress(" ", "");
+         m.BCC().AddAddress("  ", "");
+       },
+       false, Greeting() + Steps{Expect("QUIT", "221 bye")},
+       "EMessageError: At least one Recipient, CC or BCC must be entered", {}},
   };
 }
 
@@ -191,6 +235,8 @@ TEST_F(SmtpTest, DialogueTranscripts) {
     s.MailMessage = &m;
     s.Server = server.address();
     std::vector<Rejection> rejections;
+    std::vector<std::string> errors;
+    s.OnError = [&](TagSocket*, std::string& text) { errors.push_back(text); };
     if (c.proceed_handler) {
       s.OnAddressRejected = [&](TagSocket*, const std::string& a, const std::string& r, bool& proceed) {
         rejections.push_back({a, r});
@@ -199,8 +245,12 @@ TEST_F(SmtpTest, DialogueTranscripts) {
     }
     EXPECT_EQ(Outcome([&] { s.Send(); }), c.outcome);
     EXPECT_EQ(rejections, c.rejections);
-    s.Close();  // after a refused QUIT the socket is still open
-    EXPECT_TRUE(server.WaitDone()) << "script not finished";
+    // Every one of these ends with a server reply or a message fault: the
+    // end of the session must not add a network error of its own.
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    // The client has closed its socket: the server saw it hang up.
+    EXPECT_FALSE(s.Connected());
+    EXPECT_TRUE(server.WaitDone()) << "script not finished or connection left open";
     EXPECT_EQ(server.failures(), "");
   }
 }
@@ -235,11 +285,68 @@ TEST_F(SmtpTest, DataIsDotStuffedAndHasOnlyCrLfLineEnds) {
   ASSERT_EQ(server.data().size(), 1u);
   const std::string data = server.data()[0];
   EXPECT_NE(data.find("\r\n..\r\n..hidden\r\n...two\r\nplain\r\n .not at start\r\n"), std::string::npos) << data;
-  EXPECT_EQ(data.substr(data.size() - 7), "\r\n\r\n.\r\n");
+  EXPECT_EQ(data.substr(data.size() - 19), " .not at start\r\n.\r\n");
   for (size_t i = 0; i < data.size(); ++i) {
     if (data[i] == '\n') ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "bare LF at " << i;
     if (data[i] == '\r') ASSERT_TRUE(i + 1 < data.size() && data[i + 1] == '\n') << "bare CR at " << i;
   }
+}
+
+// A message whose spool is exactly the text given.
+class RawMessage : public mail::TmsMessage {
+ public:
+  explicit RawMessage(std::string text) : text_(std::move(text)) {}
+  void EncodeToStream(platform::TStream& stream) override {
+    stream.SetSize(0);
+    stream.SetPosition(0);
+    stream.WriteString(text_);
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST(SmtpData, EndOfDataAddsALineEndOnlyWhereTheTextLacksOne) {
+  struct Case {
+    std::string spool, wire;
+  };
+  for (const Case& c : {Case{"", ".\r\n"}, Case{"a", "a\r\n.\r\n"}, Case{"a\r\n", "a\r\n.\r\n"},
+                        Case{"a\n", "a\r\n.\r\n"}, Case{"a\r", "a\r\n.\r\n"},
+                        Case{"a\r\n\r\n", "a\r\n\r\n.\r\n"}, Case{"a\r\n.", "a\r\n..\r\n.\r\n"},
+                        Case{std::string(2046, 'x') + "\r\n", std::string(2046, 'x') + "\r\n.\r\n"},
+                        Case{std::string(2047, 'x'), std::string(2047, 'x') + "\r\n.\r\n"}}) {
+    SCOPED_TRACE(c.spool.substr(0, 16));
+    Winsock().Load();
+    ScriptedServer server(Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
+                                             Expect("RCPT TO:<b@x.org>", "250 ok")} +
+                          kDataAndQuit);
+    RawMessage m(c.spool);
+    m.Sender().SetAddress("a@x.org");
+    ToB(m);
+    TmsSMTP smtp;
+    smtp.SetTimeOut(2);
+    smtp.Server = server.address();
+    smtp.MailMessage = &m;
+    EXPECT_EQ(Outcome([&] { smtp.Send(); }), "ok");
+    ASSERT_TRUE(server.WaitDone());
+    EXPECT_EQ(server.failures(), "");
+    EXPECT_EQ(server.data(), std::vector<std::string>{c.wire});
+  }
+}
+
+TEST_F(SmtpTest, GreetingNamesTheHostFullyOrByTheConnectionsAddress) {
+  // This host may or may not have a fully qualified name; either way the
+  // name is one a strict server takes, never the bare host name.
+  ScriptedServer server({Send("220 ready"), Expect("HELO *", "250 hello"), Expect("QUIT", "221 bye")});
+  smtp.Server = server.address();
+  smtp.Connect();
+  smtp.Disconnect();
+  ASSERT_TRUE(server.WaitDone());
+  ASSERT_FALSE(server.received().empty());
+  const std::string helo = server.received()[0];
+  ASSERT_EQ(helo.rfind("HELO ", 0), 0u) << helo;
+  const std::string name = helo.substr(5);
+  EXPECT_TRUE(name == "[127.0.0.1]" || IsFullyQualifiedName(name)) << name;
 }
 
 // A spool written by hand: line ends of every kind, and a line start split
