@@ -121,7 +121,7 @@ TEST(Interop, AiosmtpdStoresTheMessageAsWritten) {
 // qualified and any line ending in a bare LF, so the client's greeting and
 // data are checked against a real implementation of those rules.
 TEST(Interop, StrictPostfixTakesTheGreetingAndStoresTheMessageAsWritten) {
-  Winsock().Load();
+  platform::Winsock().Load();
   testsupport::StrictPostfix postfix;
 
   // First make sure the peer is as strict as it claims, or this test would
