@@ -8,6 +8,7 @@
 #include "mail/base64.h"
 #include "mail/encoded_words.h"
 #include "mail/errors.h"
+#include "mail/headers.h"
 #include "mail/quoted_printable.h"
 #include "mail/uuencode.h"
 #include "platform/pump.h"
@@ -91,26 +92,81 @@ std::string PartType(const TmsAttItem& item) {
   return type.empty() ? "application/octet-stream" : type;
 }
 
-// 7bit data goes out as text lines; data that lines would change (NUL bytes,
-// a CR on its own, lines no mail server takes) goes as Base64 instead, except
-// for messages, which MIME allows in 7bit or 8bit only.
-TmsAttEncoding EffectiveEncoding(const TmsAttItem& item) {
-  if (item.Encoding() != ae7Bit) return item.Encoding();
-  if (platform::LowerCaseAscii(item.ContentType()).rfind("message/", 0) == 0) return ae7Bit;
-  const char* p = item.Data().Memory();
-  int64_t n = item.Data().Size();
-  int64_t line = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    char c = p[i];
-    if (c == '\0') return aeBase64;
-    if (c == '\r' && (i + 1 >= n || p[i + 1] != '\n')) return aeBase64;
-    if (c == '\n') {
+// Data that goes out as it is, in lines that read back to exactly its
+// bytes: 7-bit bytes without NUL, CR and LF only as the pair that ends a line,
+// no line over 998 octets (what SMTP carries untouched). A part standing
+// alone must also end with a line break, since the message text does; inside
+// a multipart the break before the next boundary line belongs to the
+// boundary, so the data may end anyhow.
+bool GoesAsLines(std::string_view data, bool alone) {
+  size_t line = 0;
+  const size_t n = data.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c == '\r') {
+      if (i + 1 >= n || data[i + 1] != '\n') return false;
+      ++i;
       line = 0;
-    } else if (++line > 998) {
-      return aeBase64;
+    } else if (c == 0 || c == '\n' || c >= 128 || ++line > 998) {
+      return false;
     }
   }
-  return ae7Bit;
+  return !alone || n == 0 || data.ends_with("\r\n");
+}
+
+// Quoted-printable takes only CR LF for a line break: a CR or LF on its own
+// would come back as a line break of the reader's choosing.
+bool HasLoneLineBreak(std::string_view data) {
+  for (size_t i = data.find_first_of("\r\n"); i != std::string_view::npos; i = data.find_first_of("\r\n", i + 1)) {
+    if (data[i] == '\n') return true;
+    if (i + 1 >= data.size() || data[i + 1] != '\n') return true;
+    ++i;
+  }
+  return false;
+}
+
+// Text parts say which characters their bytes are: text/html always (a
+// reader would guess otherwise), other text when it has 8-bit bytes. Texts
+// here are UTF-8; bytes that are no UTF-8 are taken for Latin-1, as in the
+// body. A charset the type names already stays.
+std::string WithCharset(const std::string& type, std::string_view data) {
+  std::string bare = platform::LowerCaseAscii(FirstToken(type));
+  if (bare.rfind("text/", 0) != 0 || !GetParamValue("charset", type).empty()) return type;
+  if (bare != "text/html" && !HasEightBitBytes(data)) return type;
+  return type + "; charset=\"" + (IsValidUtf8(data) ? "utf-8" : "iso-8859-1") + "\"";
+}
+
+// Bytes split at each CR LF: as many lines as breaks, plus one.
+std::vector<std::string_view> SplitAtCrLf(std::string_view data) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t end; (end = data.find("\r\n", start)) != std::string_view::npos; start = end + 2)
+    lines.push_back(data.substr(start, end - start));
+  lines.push_back(data.substr(start));
+  return lines;
+}
+
+std::string_view DataOf(const TmsAttItem& item) {
+  const platform::TMemoryStream& data = item.Data();
+  if (data.Size() == 0) return {};
+  return std::string_view(data.Memory(), static_cast<size_t>(data.Size()));
+}
+
+// A reader decodes "=?" in a subject or display name as the start of an
+// encoded word, so such text goes out encoded, as 8-bit text does.
+bool NeedsEncodedWords(std::string_view text) {
+  return HasEightBitBytes(text) || text.find("=?") != std::string_view::npos;
+}
+
+// Text as encoded words after `used` characters of its header line, folded
+// so that each line stays within 76 characters where the words allow.
+std::string FoldedWords(std::string_view text, size_t used) {
+  std::string out;
+  for (const auto& w : EncodeHeaderWords(text, used < 76 ? 76 - used : 0)) {
+    if (!out.empty()) out += "\r\n ";
+    out += w;
+  }
+  return out;
 }
 
 std::string DateHeader() {
@@ -164,13 +220,16 @@ TmsCustomEncoder::TmsCustomEncoder(TmsCustomMessage& message) : message_(message
 }
 
 std::string TmsCustomEncoder::MakeBoundary() {
-  static std::mt19937 rng{std::random_device{}()};
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   platform::ProcessMessages();
-  std::uniform_int_distribution<int> digit(0, 8);
-  std::string b;
-  for (int i = 0; i < 8; ++i) b += static_cast<char>('0' + digit(rng));
+  std::random_device source;
+  std::uniform_int_distribution<int> pick(0, 61);
+  std::string b = "=_";
+  for (int i = 0; i < 30; ++i) b += kChars[pick(source)];
   return b;
 }
+
+std::string TmsCustomEncoder::NewBoundary() { return MakeBoundary(); }
 
 void TmsCustomEncoder::WriteLine(std::string_view text) {
   size_t nul = text.find('\0');
@@ -195,18 +254,19 @@ std::string TmsCustomEncoder::OneLine(std::string_view text) {
   return s;
 }
 
-std::string TmsCustomEncoder::PhraseText(std::string_view name, bool quote_specials) {
+std::string TmsCustomEncoder::MailboxText(size_t used, std::string_view name, std::string_view address,
+                                          bool quote_specials, std::string_view after) {
   std::string text = OneLine(name);
-  if (HasEightBitBytes(text)) {
-    std::string out;
-    for (const auto& w : EncodeHeaderWords(text)) {
-      if (!out.empty()) out += "\r\n ";
-      out += w;
-    }
-    return out;
+  std::string mailbox = "<" + OneLine(address) + ">" + std::string(after);
+  if (NeedsEncodedWords(text)) {
+    std::string out = FoldedWords(text, used);
+    size_t fold = out.rfind("\r\n");
+    size_t last = fold == std::string::npos ? used + out.size() : out.size() - fold - 2;
+    // The mailbox goes on a line of its own when the last one has no room.
+    return out + (last + 1 + mailbox.size() > 76 ? "\r\n " : " ") + mailbox;
   }
-  if (!quote_specials || IsQuotedString(text)) return text;
-  if (text.find_first_of("()<>[]:;@\\,.\"") == std::string::npos) return text;
+  if (!quote_specials || IsQuotedString(text) || text.find_first_of("()<>[]:;@\\,.\"") == std::string::npos)
+    return text + " " + mailbox;
   // A quote or backslash of the name is escaped: left bare, it would end the
   // quoted name early and let the rest pass as addresses of their own.
   std::string out = "\"";
@@ -214,7 +274,7 @@ std::string TmsCustomEncoder::PhraseText(std::string_view name, bool quote_speci
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
-  return out + "\"";
+  return out + "\" " + mailbox;
 }
 
 void TmsCustomEncoder::WriteUserHeaders() {
@@ -243,16 +303,9 @@ void TmsCustomEncoder::WriteDateAndMessageId() {
 
 void TmsCustomEncoder::WriteSubjectAndVersion() {
   if (!message_.Subject().empty()) {
+    const std::string prefix = "Subject:  ";
     std::string subject = OneLine(message_.Subject());
-    if (HasEightBitBytes(subject)) {
-      std::string folded;
-      for (const auto& w : EncodeHeaderWords(subject)) {
-        if (!folded.empty()) folded += "\r\n ";
-        folded += w;
-      }
-      subject = folded;
-    }
-    WriteLine("Subject:  " + subject);
+    WriteLine(prefix + (NeedsEncodedWords(subject) ? FoldedWords(subject, prefix.size()) : subject));
   }
   if (message_.Encoding() == meMIME) WriteLine("Mime-Version: 1.0");
 }
@@ -301,9 +354,13 @@ std::string TmsCustomEncoder::TextCharset() const {
   return message_.CharSet() == csISO8859 ? "iso-8859-1" : "";
 }
 
+bool TmsCustomEncoder::BodyGoesAsItIs() const {
+  return message_.CharSet() != csISO8859 && !long_lines_ && !eight_bit_;
+}
+
 void TmsCustomEncoder::BodyList(platform::TStringList& lines, bool always_qp) {
   const auto& body = message_.Body();
-  if (always_qp || message_.CharSet() == csISO8859 || long_lines_ || eight_bit_) {
+  if (always_qp || !BodyGoesAsItIs()) {
     platform::TMemoryStream text;
     body.SaveToStream(text);
     TQuotedPrintable(text, lines).Encode();
@@ -334,8 +391,11 @@ void TmsCustomEncoder::WritePlain() {
 }
 
 void TmsCustomEncoder::WriteFormatted() {
-  std::string line = message_.ContentType() == "text/html" ? "Content-Type: text/html" : "Content-Type: text/rtf";
+  bool html = message_.ContentType() == "text/html";
+  std::string line = html ? "Content-Type: text/html" : "Content-Type: text/rtf";
   std::string charset = TextCharset();
+  // HTML without a charset is read in whatever set the reader guesses.
+  if (charset.empty() && html) charset = "utf-8";
   if (!charset.empty()) line += "; charset=\"" + charset + "\"";
   WriteLine(line);
   WriteLine("Content-Transfer-Encoding: quoted-printable");
@@ -345,6 +405,41 @@ void TmsCustomEncoder::WriteFormatted() {
   for (const auto& l : lines.Items()) WriteLine(l);
 }
 
+TmsCustomEncoder::PartForm TmsCustomEncoder::FormOf(const TmsAttItem& item, bool alone) const {
+  PartForm form{PartType(item), item.Encoding()};
+  std::string_view data = DataOf(item);
+  if (platform::LowerCaseAscii(form.type).rfind("message/", 0) == 0) {
+    // An attached message may travel in 7bit (or 8bit) only, and 8bit is
+    // what relays rewrite: one that 7bit lines would change goes as a file
+    // of bytes under its own name instead, so it arrives as it was.
+    if (GoesAsLines(data, alone)) {
+      form.encoding = ae7Bit;
+    } else {
+      form.type = "application/octet-stream";
+      form.encoding = aeBase64;
+    }
+    return form;
+  }
+  if (form.encoding == ae7Bit && !GoesAsLines(data, alone)) form.encoding = aeBase64;
+  if (form.encoding == aeQuotedPrintable && HasLoneLineBreak(data)) form.encoding = aeBase64;
+  form.type = WithCharset(form.type, data);
+  return form;
+}
+
+bool TmsCustomEncoder::ContentHolds(const std::string& b, const std::vector<PartForm>& forms) const {
+  if (BodyGoesAsItIs()) {
+    const auto& body = message_.Body();
+    for (int i = 0; i < body.Count(); ++i)
+      if (body[i].find(b) != std::string::npos) return true;
+  }
+  // Quoted-printable and Base64 never write "=_", with which boundaries
+  // begin: only parts sent as they are can hold one.
+  for (size_t i = 0; i < forms.size(); ++i)
+    if (forms[i].encoding == ae7Bit && DataOf(message_.Attachments()[static_cast<int>(i)]).find(b) != std::string_view::npos)
+      return true;
+  return false;
+}
+
 void TmsCustomEncoder::WriteSinglePart() {
   TmsAttItem& item = message_.Attachments()[0];  // none: the list's index error
   std::string part = FileNamePart(item.FileName());
@@ -352,22 +447,27 @@ void TmsCustomEncoder::WriteSinglePart() {
   bool only = message_.Attachments().Count() == 1;
   bool html = only && lower == "_htmbody.htm";
   bool rtf = only && lower == "_rtfbody.rtf";
+  PartForm form = FormOf(item, true);
   if (html)
-    WriteLine("Content-Type: text/html");
+    WriteLine("Content-Type: " + WithCharset("text/html", DataOf(item)));
   else if (rtf)
-    WriteLine("Content-Type: text/rtf");
+    WriteLine("Content-Type: " + WithCharset("text/rtf", DataOf(item)));
   else
-    WriteLine("Content-Type: " + PartType(item) + Param("name", part));
-  WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(EffectiveEncoding(item)));
+    WriteLine("Content-Type: " + form.type + Param("name", part));
+  WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(form.encoding));
   if (!html && !rtf) WriteLine("Content-Disposition: attachment" + Param("filename", part));
   WriteLine("");
-  WriteAttachmentData(item);
+  WriteAttachmentData(item, form, true);
 }
 
 void TmsCustomEncoder::WriteMultipart(bool alternative) {
   TmsAttList& atts = message_.Attachments();
   const auto& body = message_.Body();
-  std::string boundary = MakeBoundary();
+  std::vector<PartForm> forms;
+  for (int i = 0; i < atts.Count(); ++i) forms.push_back(FormOf(atts[i], false));
+  std::string boundary;
+  do boundary = NewBoundary();
+  while (ContentHolds(boundary, forms));
   std::string outer;
   WriteLine("Content-Type: " + message_.ContentType() + "; boundary=\"" + boundary + "\"");
   WriteLine("");
@@ -380,8 +480,11 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
   bool rtf_body = body.Empty() && atts.Count() > 0 && LowerPart(atts[0]) == "_rtfbody.rtf";
   if (!alternative && in_alternative) {
     outer = boundary;
-    do boundary = MakeBoundary();
-    while (boundary == outer);
+    // Neither boundary may begin the other: a reader matching the outer one
+    // as a prefix would end the inner section early.
+    do boundary = NewBoundary();
+    while (ContentHolds(boundary, forms) || boundary.find(outer) != std::string::npos ||
+           outer.find(boundary) != std::string::npos);
     WriteLine("Content-Type:  multipart/alternative; boundary=\"" + boundary + "\"");
     WriteLine("Content-Transfer-Encoding: 7bit");
     WriteLine("");
@@ -398,23 +501,25 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
     WriteLine("--" + boundary);
   }
 
-  // Each part's data is followed by one empty line, whose line break belongs
-  // to the next boundary line: the part's content ends exactly with its data.
   if (atts.Count() == 0) WriteLine("--" + boundary + "--");
   for (int i = 0; i < atts.Count(); ++i) {
     TmsAttItem& item = atts[i];
+    const PartForm& form = forms[static_cast<size_t>(i)];
     std::string part = FileNamePart(item.FileName());
     if (i > 0) {
       WriteLine("--" + boundary);
       html_body = rtf_body = false;
     }
     bool bare = alternative || in_alternative || html_body || rtf_body;
-    WriteLine("Content-Type: " + PartType(item) + (bare ? "" : Param("name", part)));
-    WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(EffectiveEncoding(item)));
+    WriteLine("Content-Type: " + form.type + (bare ? "" : Param("name", part)));
+    WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(form.encoding));
     if (!bare) WriteLine("Content-Disposition: attachment" + Param("filename", part));
     WriteLine("");
-    WriteAttachmentData(item);
-    WriteLine("");
+    // Text data is written to its last byte: the line break before the next
+    // boundary line belongs to the boundary, so the part reads back exactly.
+    // Base64 lines are followed by an empty line, which decoding ignores.
+    WriteAttachmentData(item, form, false);
+    if (form.encoding == aeBase64) WriteLine("");
     if (i + 1 == atts.Count()) {
       WriteLine("--" + boundary + "--");
     } else if (in_alternative && !StartsWith(LowerPart(atts[i + 1]), "_alt.")) {
@@ -427,9 +532,9 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
   if (in_alternative && !alternative && !outer.empty()) WriteLine("--" + outer + "--");
 }
 
-void TmsCustomEncoder::WriteAttachmentData(TmsAttItem& item) {
+void TmsCustomEncoder::WriteAttachmentData(TmsAttItem& item, const PartForm& form, bool alone) {
   platform::TMemoryStream& data = item.Data();
-  switch (EffectiveEncoding(item)) {
+  switch (form.encoding) {
     case aeBase64: {
       data.SetPosition(0);
       char chunk[57];
@@ -442,16 +547,25 @@ void TmsCustomEncoder::WriteAttachmentData(TmsAttItem& item) {
     }
     case aeQuotedPrintable: {
       platform::TStringList lines;
-      TQuotedPrintable(data, lines).Encode();
+      QPEncodeExact(DataOf(item), lines);
+      // Alone, the message's own last line break ends the data: an empty
+      // last line (data ending in CR LF) is that break, and any other last
+      // line takes a soft break so that none is added.
+      if (alone) {
+        int last = lines.Count() - 1;
+        if (lines[last].empty())
+          lines.Delete(last);
+        else
+          lines.Put(last, lines[last] + "=");
+      }
       for (const auto& l : lines.Items()) WriteLine(l);
       break;
     }
     case ae7Bit:
     default: {
-      data.SetPosition(0);
-      platform::TStringList lines;
-      lines.LoadFromStream(data);
-      for (const auto& l : lines.Items()) WriteLine(l);
+      auto lines = SplitAtCrLf(DataOf(item));
+      if (alone) lines.pop_back();  // empty: such data ends with its line break
+      for (auto l : lines) WriteLine(l);
       break;
     }
   }
@@ -486,15 +600,14 @@ void TmsMessageEncoder::WriteAddressList(const TmsAddressList& list, std::string
   for (int i = 0; i < list.Count(); ++i) {
     const TmsMailAddress& a = list[i];
     std::string line = i == 0 ? name : std::string(10, ' ');
-    line += PhraseText(a.Name(), true) + " <" + OneLine(a.Address()) + ">";
-    if (i + 1 < list.Count()) line += ',';
-    WriteLine(line);
+    WriteLine(line + MailboxText(line.size(), a.Name(), a.Address(), true, i + 1 < list.Count() ? "," : ""));
   }
 }
 
 void TmsMessageEncoder::WriteHeaders() {
   const TmsMailAddress& sender = msg_.Sender();
-  WriteLine("From:     " + PhraseText(sender.Name(), true) + " <" + OneLine(sender.Address()) + ">");
+  const std::string prefix = "From:     ";
+  WriteLine(prefix + MailboxText(prefix.size(), sender.Name(), sender.Address(), true));
   WriteDateAndMessageId();
   WriteAddressList(msg_.Recipients(), "To");
   WriteAddressList(msg_.CC(), "CC");
@@ -507,7 +620,8 @@ void TmsMessageEncoder::WriteHeaders() {
 
 void TmsArticleEncoder::WriteHeaders() {
   const TmsMailAddress& sender = article_.Sender();
-  WriteLine("From:     " + PhraseText(sender.Name(), false) + " <" + OneLine(sender.Address()) + ">");
+  const std::string prefix = "From:     ";
+  WriteLine(prefix + MailboxText(prefix.size(), sender.Name(), sender.Address(), false));
   WriteDateAndMessageId();
   WriteLine("Newsgroups: " + OneLine(article_.NewsGroups()));
   WriteUserHeaders();

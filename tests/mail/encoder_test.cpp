@@ -4,6 +4,7 @@
 
 #include <random>
 #include <regex>
+#include <set>
 
 #include "mail/message.h"
 #include "mail/uuencode.h"
@@ -29,7 +30,7 @@ std::string EncodeText(TmsCustomMessage& m) {
 Lines Layout(TmsCustomMessage& m) {
   std::string text = EncodeText(m);
   EXPECT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n");
-  std::regex boundary("boundary=\"([0-8]{8})\"");
+  std::regex boundary("boundary=\"(=_[A-Za-z0-9]{30})\"");
   int n = 0;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), boundary); it != std::sregex_iterator(); ++it) {
     std::string digits = (*it)[1];
@@ -296,10 +297,10 @@ TEST(Encoder, HtmlBodyAsOnlyAttachment) {
   Basic(m);
   m.Attachments().Add(Attachment("_htmbody.htm", "<p>Hi</p>\r\n"));
   Lines out = Layout(m);
-  auto type = std::find(out.begin(), out.end(), "Content-Type: text/html");
+  auto type = std::find(out.begin(), out.end(), "Content-Type: text/html; charset=\"utf-8\"");
   ASSERT_NE(type, out.end());
-  EXPECT_EQ(Lines(type, out.end()),
-            (Lines{"Content-Type: text/html", "Content-Transfer-Encoding: Quoted-Printable", "", "<p>Hi</p>"}));
+  EXPECT_EQ(Lines(type, out.end()), (Lines{"Content-Type: text/html; charset=\"utf-8\"",
+                                           "Content-Transfer-Encoding: Quoted-Printable", "", "<p>Hi</p>"}));
 }
 
 TEST(Encoder, AlternativeSectionInsideMixed) {
@@ -329,7 +330,7 @@ TEST(Encoder, AlternativeSectionInsideMixed) {
                                              "plain version",
                                              "",
                                              "--B2",
-                                             "Content-Type: text/html",
+                                             "Content-Type: text/html; charset=\"utf-8\"",
                                              "Content-Transfer-Encoding: Quoted-Printable",
                                              "",
                                              "<p>html version</p>",
@@ -389,11 +390,12 @@ TEST(Encoder, OutputEndsWhereTheTextEnds) {
   EXPECT_EQ(spooled.find('#'), std::string::npos);
 }
 
-TEST(Encoder, BoundariesAreEightDigitsZeroToEight) {
+TEST(Encoder, BoundariesAreRandomAndBeginWithEqualsUnderscore) {
+  std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
     std::string b = TmsCustomEncoder::MakeBoundary();
-    ASSERT_EQ(b.size(), 8u);
-    for (char c : b) ASSERT_TRUE(c >= '0' && c <= '8') << b;
+    ASSERT_TRUE(std::regex_match(b, std::regex("=_[A-Za-z0-9]{30}"))) << b;
+    EXPECT_TRUE(seen.insert(b).second) << "repeated: " << b;
   }
 }
 
@@ -442,12 +444,17 @@ TEST(Encoder, SevenBitDataThatLinesWouldChangeGoesAsBase64) {
     std::string data;
     std::string type;
     std::string encoding;
+    std::string sent_type = "";  // when not the type itself
   } cases[] = {
       {"text lines stay 7bit", "a\r\nb\r\n", "text/x-log", "7bit"},
       {"NUL bytes", std::string("a\0b", 3), "text/x-log", "Base64"},
       {"a lone CR", "a\rb", "text/x-log", "Base64"},
+      {"a lone LF", "a\nb", "text/x-log", "Base64"},
+      {"8-bit bytes", "caf\xC3\xA9\r\n", "text/x-log", "Base64", "text/x-log; charset=\"utf-8\""},
       {"a line over 998", std::string(999, 'x'), "text/x-log", "Base64"},
-      {"messages stay 7bit", std::string("a\0b", 3), "message/rfc822", "7bit"},
+      {"a clean message stays 7bit", "Subject: x\r\n\r\nbody", "message/rfc822", "7bit"},
+      {"a message that is not 7bit goes as bytes", std::string("a\0b", 3), "message/rfc822", "Base64",
+       "application/octet-stream"},
   };
   for (const auto& c : cases) {
     TmsMessage m;
@@ -458,10 +465,11 @@ TEST(Encoder, SevenBitDataThatLinesWouldChangeGoesAsBase64) {
     item->SetEncoding(ae7Bit);
     m.Attachments().Add(std::move(item));
     std::string text = EncodeText(m);
-    EXPECT_NE(text.find("Content-Type: " + c.type + "; name=\"f.dat\"\r\nContent-Transfer-Encoding: " + c.encoding),
+    std::string sent_type = c.sent_type.empty() ? c.type : c.sent_type;
+    EXPECT_NE(text.find("Content-Type: " + sent_type + "; name=\"f.dat\"\r\nContent-Transfer-Encoding: " + c.encoding),
               std::string::npos)
         << c.what;
-    if (c.encoding == "Base64") {
+    {
       TmsMessage back;
       platform::TMemoryStream in;
       in.WriteString(text);
@@ -487,7 +495,8 @@ TEST(Encoder, FormattedBodyIsAlwaysQuotedPrintable) {
       {"text/html",
        csUSASCII,
        "<p a=\"1\">x</p>",
-       {"Content-Type: text/html", "Content-Transfer-Encoding: quoted-printable", "", "<p a=3D\"1\">x</p>"}},
+       {"Content-Type: text/html; charset=\"utf-8\"", "Content-Transfer-Encoding: quoted-printable", "",
+        "<p a=3D\"1\">x</p>"}},
       {"text/rtf",
        csISO8859,
        "{\\rtf1 x}",
