@@ -158,15 +158,90 @@ bool NeedsEncodedWords(std::string_view text) {
   return HasEightBitBytes(text) || text.find("=?") != std::string_view::npos;
 }
 
-// Text as encoded words after `used` characters of its header line, folded
-// so that each line stays within 76 characters where the words allow.
-std::string FoldedWords(std::string_view text, size_t used) {
-  std::string out;
-  for (const auto& w : EncodeHeaderWords(text, used < 76 ? 76 - used : 0)) {
-    if (!out.empty()) out += "\r\n ";
-    out += w;
+// A header value built of tokens with a blank between each two, folded
+// before a token that would take its line past 76 characters (a token longer
+// than a line gets one to itself).
+class TFoldedValue {
+ public:
+  // used: what stands before the value on the header's first line.
+  explicit TFoldedValue(size_t used) : length_(used) {}
+
+  void Add(std::string_view token) {
+    if (has_token_ && length_ + 1 + token.size() > kLineLimit) {
+      text_ += "\r\n ";
+      length_ = 1;
+    } else if (has_token_) {
+      text_ += ' ';
+      ++length_;
+    }
+    text_ += token;
+    length_ += token.size();
+    has_token_ = true;
   }
-  return out;
+
+  // The text as encoded words, the first filling what is left of the line.
+  void AddEncoded(std::string_view text) {
+    size_t taken = length_ + (has_token_ ? 1 : 0);
+    size_t room = taken < kLineLimit ? kLineLimit - taken : 0;
+    auto words = EncodeHeaderWords(text, room);
+    // Begin on the next line when that spares a split (a split between two
+    // encoded words is where some readers show a stray blank) or when the
+    // room left would hold next to nothing.
+    if (has_token_ && (words.size() > 1 || room < kUsefulRoom)) {
+      auto fresh = EncodeHeaderWords(text, 75);
+      if (fresh.size() < words.size() || room < kUsefulRoom) words = std::move(fresh);
+    }
+    for (const auto& w : words) Add(w);
+  }
+
+  const std::string& Text() const { return text_; }
+
+ private:
+  static constexpr size_t kLineLimit = 76;
+  static constexpr size_t kUsefulRoom = 20;  // below this a word holds next to nothing
+  std::string text_;
+  size_t length_;
+  bool has_token_ = false;
+};
+
+// A word of a display name that can stand as it is: letters, digits and the
+// atom characters other than "=" and "?", which could open an encoded word.
+bool IsPlainAtom(std::string_view word) {
+  if (word.empty()) return false;
+  for (unsigned char c : word) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              std::string_view("!#$%&'*+-/^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A display name in encoded words. Its plain words stand between them as
+// they are: some readers (Python's among them) keep the blank between two
+// encoded words of a name, where RFC 2047 drops it, and a plain word between
+// them leaves no such blank. The other words go as encoded words, each run
+// of them joined into one with its spaces.
+void AddEncodedPhrase(TFoldedValue& value, std::string_view name) {
+  std::string run;
+  bool in_run = false;
+  size_t start = 0;
+  for (;;) {
+    size_t space = name.find(' ', start);
+    std::string_view word = name.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
+    if (IsPlainAtom(word)) {
+      if (in_run) value.AddEncoded(run);
+      run.clear();
+      in_run = false;
+      value.Add(word);
+    } else {
+      if (in_run) run += ' ';
+      run += word;
+      in_run = true;
+    }
+    if (space == std::string_view::npos) break;
+    start = space + 1;
+  }
+  if (in_run) value.AddEncoded(run);
 }
 
 std::string DateHeader() {
@@ -259,11 +334,10 @@ std::string TmsCustomEncoder::MailboxText(size_t used, std::string_view name, st
   std::string text = OneLine(name);
   std::string mailbox = "<" + OneLine(address) + ">" + std::string(after);
   if (NeedsEncodedWords(text)) {
-    std::string out = FoldedWords(text, used);
-    size_t fold = out.rfind("\r\n");
-    size_t last = fold == std::string::npos ? used + out.size() : out.size() - fold - 2;
-    // The mailbox goes on a line of its own when the last one has no room.
-    return out + (last + 1 + mailbox.size() > 76 ? "\r\n " : " ") + mailbox;
+    TFoldedValue value(used);
+    AddEncodedPhrase(value, text);
+    value.Add(mailbox);
+    return value.Text();
   }
   if (!quote_specials || IsQuotedString(text) || text.find_first_of("()<>[]:;@\\,.\"") == std::string::npos)
     return text + " " + mailbox;
@@ -305,7 +379,12 @@ void TmsCustomEncoder::WriteSubjectAndVersion() {
   if (!message_.Subject().empty()) {
     const std::string prefix = "Subject:  ";
     std::string subject = OneLine(message_.Subject());
-    WriteLine(prefix + (NeedsEncodedWords(subject) ? FoldedWords(subject, prefix.size()) : subject));
+    if (NeedsEncodedWords(subject)) {
+      TFoldedValue value(prefix.size());
+      value.AddEncoded(subject);
+      subject = value.Text();
+    }
+    WriteLine(prefix + subject);
   }
   if (message_.Encoding() == meMIME) WriteLine("Mime-Version: 1.0");
 }

@@ -522,3 +522,81 @@ TEST(Encoder, FormattedBodyIsAlwaysQuotedPrintable) {
     EXPECT_EQ(m.Body().Items(), Lines{c.line});
   }
 }
+
+namespace {
+
+// An encoder whose boundaries come from a script, to show which it takes.
+class ScriptedBoundaries : public TmsMessageEncoder {
+ public:
+  ScriptedBoundaries(TmsMessage& m, Lines script) : TmsMessageEncoder(m), script_(std::move(script)) {}
+
+ protected:
+  std::string NewBoundary() override { return script_.at(next_++); }
+
+ private:
+  Lines script_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+// A boundary that occurs in text sent as it is would end a part early: it is
+// never used. Quoted-printable and Base64 never write "=_", so what they
+// carry does not count.
+TEST(Encoder, BoundariesNeverOccurInContentSentAsItIs) {
+  struct Att {
+    std::string name, data, type = "";
+  };
+  struct Case {
+    const char* what;
+    Lines body;
+    std::vector<Att> attachments;
+    Lines script;  // the boundaries offered, in order
+    Lines used;    // those the message takes
+  } cases[] = {
+      {"in a body line", {"--=_one", "x"}, {{"a.bin", "data"}}, {"=_one", "=_two"}, {"=_two"}},
+      {"in an attached message", {"x"}, {{"fwd.eml", "Subject: x\r\n\r\n--=_one--\r\n"}}, {"=_one", "=_two"}, {"=_two"}},
+      {"in 7bit data anywhere", {"x"}, {{"a.log", "see =_one", "text/x-log"}, {"b.bin", "x"}}, {"=_one", "=_2"}, {"=_2"}},
+      {"in quoted-printable data", {"x"}, {{"a.txt", "--=_one\r\n"}}, {"=_one"}, {"=_one"}},
+      {"in a quoted-printable body", {"Gr\xC3\xBC\xC3\x9F" "e", "--=_one"}, {{"a.bin", "x"}}, {"=_one"}, {"=_one"}},
+      {"nested section: neither boundary begins the other",
+       {"plain"},
+       {{"_alt.0", "<p>x</p>\r\n", "text/html"}, {"r.pdf", "%PDF"}},
+       {"=_one", "=_one", "=_onetwo", "=_on", "=_two"},
+       {"=_one", "=_two"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmsMessage m;
+    Basic(m);
+    for (const auto& l : c.body) m.Body().Add(l);
+    for (const auto& a : c.attachments) {
+      auto item = Attachment(a.name, a.data);
+      if (!a.type.empty()) {
+        item->SetContentType(a.type);
+        item->SetEncoding(a.type == "text/x-log" ? ae7Bit : aeQuotedPrintable);
+      }
+      m.Attachments().Add(std::move(item));
+    }
+    platform::TMemoryStream out;
+    ScriptedBoundaries encoder(m, c.script);
+    encoder.SetOutput(out);
+    encoder.Encode();
+    std::string text = out.DataString();
+
+    Lines used;
+    std::regex boundary("boundary=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), boundary); it != std::sregex_iterator(); ++it)
+      used.push_back((*it)[1]);
+    EXPECT_EQ(used, c.used) << text;
+
+    TmsMessage back;
+    out.SetPosition(0);
+    back.DecodeFromStream(out);
+    EXPECT_EQ(back.Body().Items(), c.body.empty() ? Lines{} : c.body) << text;
+    ASSERT_EQ(back.Attachments().Count(), static_cast<int>(c.attachments.size())) << text;
+    for (size_t i = 0; i < c.attachments.size(); ++i)
+      EXPECT_EQ(back.Attachments()[static_cast<int>(i)].Data().DataString(), c.attachments[i].data) << i;
+    EXPECT_EQ(ReadWithPython(text).All("defect"), Lines{}) << text;
+  }
+}
