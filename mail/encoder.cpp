@@ -117,11 +117,10 @@ bool GoesAsLines(std::string_view data, bool alone) {
 // Quoted-printable takes only CR LF for a line break: a CR or LF on its own
 // would come back as a line break of the reader's choosing.
 bool HasLoneLineBreak(std::string_view data) {
-  for (size_t i = data.find_first_of("\r\n"); i != std::string_view::npos; i = data.find_first_of("\r\n", i + 1)) {
-    if (data[i] == '\n') return true;
+  for (size_t i = data.find('\n'); i != std::string_view::npos; i = data.find('\n', i + 1))
+    if (i == 0 || data[i - 1] != '\r') return true;
+  for (size_t i = data.find('\r'); i != std::string_view::npos; i = data.find('\r', i + 1))
     if (i + 1 >= data.size() || data[i + 1] != '\n') return true;
-    ++i;
-  }
   return false;
 }
 
@@ -227,7 +226,8 @@ void AddEncodedPhrase(TFoldedValue& value, std::string_view name) {
   size_t start = 0;
   for (;;) {
     size_t space = name.find(' ', start);
-    std::string_view word = name.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
+    std::string_view word =
+        name.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
     if (IsPlainAtom(word)) {
       if (in_run) value.AddEncoded(run);
       run.clear();
@@ -433,9 +433,7 @@ std::string TmsCustomEncoder::TextCharset() const {
   return message_.CharSet() == csISO8859 ? "iso-8859-1" : "";
 }
 
-bool TmsCustomEncoder::BodyGoesAsItIs() const {
-  return message_.CharSet() != csISO8859 && !long_lines_ && !eight_bit_;
-}
+bool TmsCustomEncoder::BodyGoesAsItIs() const { return message_.CharSet() != csISO8859 && !long_lines_ && !eight_bit_; }
 
 void TmsCustomEncoder::BodyList(platform::TStringList& lines, bool always_qp) {
   const auto& body = message_.Body();
@@ -514,7 +512,8 @@ bool TmsCustomEncoder::ContentHolds(const std::string& b, const std::vector<Part
   // Quoted-printable and Base64 never write "=_", with which boundaries
   // begin: only parts sent as they are can hold one.
   for (size_t i = 0; i < forms.size(); ++i)
-    if (forms[i].encoding == ae7Bit && DataOf(message_.Attachments()[static_cast<int>(i)]).find(b) != std::string_view::npos)
+    if (forms[i].encoding == ae7Bit &&
+        DataOf(message_.Attachments()[static_cast<int>(i)]).find(b) != std::string_view::npos)
       return true;
   return false;
 }

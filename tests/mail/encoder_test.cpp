@@ -555,8 +555,8 @@ TEST(Encoder, BoundariesNeverOccurInContentSentAsItIs) {
     Lines used;    // those the message takes
   } cases[] = {
       {"in a body line", {"--=_one", "x"}, {{"a.bin", "data"}}, {"=_one", "=_two"}, {"=_two"}},
-      {"in an attached message", {"x"}, {{"fwd.eml", "Subject: x\r\n\r\n--=_one--\r\n"}}, {"=_one", "=_two"}, {"=_two"}},
-      {"in 7bit data anywhere", {"x"}, {{"a.log", "see =_one", "text/x-log"}, {"b.bin", "x"}}, {"=_one", "=_2"}, {"=_2"}},
+      {"in an attached message", {"x"}, {{"fwd.eml", "Subject: x\r\n\r\n--=_one--\r\n"}}, {"=_one", "=_2"}, {"=_2"}},
+      {"in 7bit data anywhere", {"x"}, {{"a.log", "see =_one", "text/x-log"}, {"b", "x"}}, {"=_one", "=_2"}, {"=_2"}},
       {"in quoted-printable data", {"x"}, {{"a.txt", "--=_one\r\n"}}, {"=_one"}, {"=_one"}},
       {"in a quoted-printable body", {"Gr\xC3\xBC\xC3\x9F" "e", "--=_one"}, {{"a.bin", "x"}}, {"=_one"}, {"=_one"}},
       {"nested section: neither boundary begins the other",
