@@ -259,7 +259,7 @@ TEST(EncoderInterop, AttachedMessagesArriveUnchanged) {
       {"a line over 998 octets", "Subject: x\r\n\r\n" + std::string(1200, 'x') + "\r\n", false,
        "application/octet-stream", "Base64"},
       {"LF line ends", "Subject: x\n\nbody\n", false, "application/octet-stream", "Base64"},
-      {"a NUL byte", std::string("Subject: x\r\n\r\na\0b\r\n", 21), false, "application/octet-stream", "Base64"},
+      {"a NUL byte", "Subject: x\r\n\r\na" + std::string(1, '\0') + "b\r\n", false, "application/octet-stream", "Base64"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
