@@ -140,12 +140,26 @@ std::string DecodeHeaderWordsWhole(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> EncodeHeaderWords(std::string_view text) {
+std::vector<std::string> EncodeHeaderWords(std::string_view text, size_t first_limit) {
   static const char kHex[] = "0123456789ABCDEF";
   const std::string head = "=?utf-8?Q?", tail = "?=";
-  const size_t room = 75 - head.size() - tail.size();
+  const size_t frame = head.size() + tail.size();
   std::vector<std::string> words;
-  std::string current;
+  // The word being filled, one encoded character per entry; after_space
+  // counts the entries up to and including its last space.
+  std::vector<std::string> current;
+  size_t current_size = 0, after_space = 0;
+  size_t limit = first_limit;
+  auto emit = [&](size_t count) {
+    std::string word = head;
+    for (size_t k = 0; k < count; ++k) word += current[k];
+    words.push_back(word + tail);
+    current.erase(current.begin(), current.begin() + static_cast<std::ptrdiff_t>(count));
+    current_size = 0;
+    for (const auto& p : current) current_size += p.size();
+    after_space = 0;
+    limit = 75;
+  };
   size_t i = 0;
   while (i < text.size()) {
     // One whole UTF-8 character (or one stray byte) at a time.
@@ -170,14 +184,14 @@ std::vector<std::string> EncodeHeaderWords(std::string_view text) {
         piece += kHex[c & 15];
       }
     }
-    if (!current.empty() && current.size() + piece.size() > room) {
-      words.push_back(head + current + tail);
-      current.clear();
-    }
-    current += piece;
+    while (!current.empty() && frame + current_size + piece.size() > limit)
+      emit(after_space > 0 ? after_space : current.size());
+    current_size += piece.size();
+    current.push_back(std::move(piece));
+    if (current.back() == "_") after_space = current.size();
     i += len;
   }
-  if (!current.empty() || words.empty()) words.push_back(head + current + tail);
+  if (!current.empty() || words.empty()) emit(current.size());
   return words;
 }
 

@@ -20,11 +20,14 @@ std::string DecodeHeaderWords(std::string_view text);
 // address list entry, whose name and mailbox are each cut on their own).
 std::string DecodeHeaderWordsWhole(std::string_view text);
 
-// The UTF-8 text as Q encoded words of at most 75 characters each, never
-// splitting a character between words; only letters, digits and ! * + - /
-// go out as themselves, so the words are also safe inside a display name.
-// Join them with CR LF and a space to fold a header.
-std::vector<std::string> EncodeHeaderWords(std::string_view text);
+// The UTF-8 text as Q encoded words, never splitting a character between
+// words and, where the text allows, splitting just after a space (which ends
+// the word before the split). The first word is at most first_limit
+// characters long (it follows other text on its header line; at least one
+// character goes into it), every other word at most 75. Only letters, digits
+// and ! * + - / go out as themselves, so the words are also safe inside a
+// display name. Join them with CR LF and a space to fold a header.
+std::vector<std::string> EncodeHeaderWords(std::string_view text, size_t first_limit = 75);
 
 // True when the text has a byte of 128 or more.
 bool HasEightBitBytes(std::string_view text);

@@ -8,6 +8,7 @@
 #include "mail/base64.h"
 #include "mail/encoded_words.h"
 #include "mail/errors.h"
+#include "mail/headers.h"
 #include "mail/quoted_printable.h"
 #include "mail/uuencode.h"
 #include "platform/pump.h"
@@ -91,26 +92,156 @@ std::string PartType(const TmsAttItem& item) {
   return type.empty() ? "application/octet-stream" : type;
 }
 
-// 7bit data goes out as text lines; data that lines would change (NUL bytes,
-// a CR on its own, lines no mail server takes) goes as Base64 instead, except
-// for messages, which MIME allows in 7bit or 8bit only.
-TmsAttEncoding EffectiveEncoding(const TmsAttItem& item) {
-  if (item.Encoding() != ae7Bit) return item.Encoding();
-  if (platform::LowerCaseAscii(item.ContentType()).rfind("message/", 0) == 0) return ae7Bit;
-  const char* p = item.Data().Memory();
-  int64_t n = item.Data().Size();
-  int64_t line = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    char c = p[i];
-    if (c == '\0') return aeBase64;
-    if (c == '\r' && (i + 1 >= n || p[i + 1] != '\n')) return aeBase64;
-    if (c == '\n') {
+// Data that goes out as it is, in lines that read back to exactly its
+// bytes: 7-bit bytes without NUL, CR and LF only as the pair that ends a line,
+// no line over 998 octets (what SMTP carries untouched). A part standing
+// alone must also end with a line break, since the message text does; inside
+// a multipart the break before the next boundary line belongs to the
+// boundary, so the data may end anyhow.
+bool GoesAsLines(std::string_view data, bool alone) {
+  size_t line = 0;
+  const size_t n = data.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c == '\r') {
+      if (i + 1 >= n || data[i + 1] != '\n') return false;
+      ++i;
       line = 0;
-    } else if (++line > 998) {
-      return aeBase64;
+    } else if (c == 0 || c == '\n' || c >= 128 || ++line > 998) {
+      return false;
     }
   }
-  return ae7Bit;
+  return !alone || n == 0 || data.ends_with("\r\n");
+}
+
+// Quoted-printable takes only CR LF for a line break: a CR or LF on its own
+// would come back as a line break of the reader's choosing.
+bool HasLoneLineBreak(std::string_view data) {
+  for (size_t i = data.find('\n'); i != std::string_view::npos; i = data.find('\n', i + 1))
+    if (i == 0 || data[i - 1] != '\r') return true;
+  for (size_t i = data.find('\r'); i != std::string_view::npos; i = data.find('\r', i + 1))
+    if (i + 1 >= data.size() || data[i + 1] != '\n') return true;
+  return false;
+}
+
+// Text parts say which characters their bytes are: text/html always (a
+// reader would guess otherwise), other text when it has 8-bit bytes. Texts
+// here are UTF-8; bytes that are no UTF-8 are taken for Latin-1, as in the
+// body. A charset the type names already stays.
+std::string WithCharset(const std::string& type, std::string_view data) {
+  std::string bare = platform::LowerCaseAscii(FirstToken(type));
+  if (bare.rfind("text/", 0) != 0 || !GetParamValue("charset", type).empty()) return type;
+  if (bare != "text/html" && !HasEightBitBytes(data)) return type;
+  return type + "; charset=\"" + (IsValidUtf8(data) ? "utf-8" : "iso-8859-1") + "\"";
+}
+
+// Bytes split at each CR LF: as many lines as breaks, plus one.
+std::vector<std::string_view> SplitAtCrLf(std::string_view data) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t end; (end = data.find("\r\n", start)) != std::string_view::npos; start = end + 2)
+    lines.push_back(data.substr(start, end - start));
+  lines.push_back(data.substr(start));
+  return lines;
+}
+
+std::string_view DataOf(const TmsAttItem& item) {
+  const platform::TMemoryStream& data = item.Data();
+  if (data.Size() == 0) return {};
+  return std::string_view(data.Memory(), static_cast<size_t>(data.Size()));
+}
+
+// A reader decodes "=?" in a subject or display name as the start of an
+// encoded word, so such text goes out encoded, as 8-bit text does.
+bool NeedsEncodedWords(std::string_view text) {
+  return HasEightBitBytes(text) || text.find("=?") != std::string_view::npos;
+}
+
+// A header value built of tokens with a blank between each two, folded
+// before a token that would take its line past 76 characters (a token longer
+// than a line gets one to itself).
+class TFoldedValue {
+ public:
+  // used: what stands before the value on the header's first line.
+  explicit TFoldedValue(size_t used) : length_(used) {}
+
+  void Add(std::string_view token) {
+    if (has_token_ && length_ + 1 + token.size() > kLineLimit) {
+      text_ += "\r\n ";
+      length_ = 1;
+    } else if (has_token_) {
+      text_ += ' ';
+      ++length_;
+    }
+    text_ += token;
+    length_ += token.size();
+    has_token_ = true;
+  }
+
+  // The text as encoded words, the first filling what is left of the line.
+  void AddEncoded(std::string_view text) {
+    size_t taken = length_ + (has_token_ ? 1 : 0);
+    size_t room = taken < kLineLimit ? kLineLimit - taken : 0;
+    auto words = EncodeHeaderWords(text, room);
+    // Begin on the next line when that spares a split (a split between two
+    // encoded words is where some readers show a stray blank) or when the
+    // room left would hold next to nothing.
+    if (has_token_ && (words.size() > 1 || room < kUsefulRoom)) {
+      auto fresh = EncodeHeaderWords(text, 75);
+      if (fresh.size() < words.size() || room < kUsefulRoom) words = std::move(fresh);
+    }
+    for (const auto& w : words) Add(w);
+  }
+
+  const std::string& Text() const { return text_; }
+
+ private:
+  static constexpr size_t kLineLimit = 76;
+  static constexpr size_t kUsefulRoom = 20;  // below this a word holds next to nothing
+  std::string text_;
+  size_t length_;
+  bool has_token_ = false;
+};
+
+// A word of a display name that can stand as it is: letters, digits and the
+// atom characters other than "=" and "?", which could open an encoded word.
+bool IsPlainAtom(std::string_view word) {
+  if (word.empty()) return false;
+  for (unsigned char c : word) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              std::string_view("!#$%&'*+-/^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A display name in encoded words. Its plain words stand between them as
+// they are: some readers (Python's among them) keep the blank between two
+// encoded words of a name, where RFC 2047 drops it, and a plain word between
+// them leaves no such blank. The other words go as encoded words, each run
+// of them joined into one with its spaces.
+void AddEncodedPhrase(TFoldedValue& value, std::string_view name) {
+  std::string run;
+  bool in_run = false;
+  size_t start = 0;
+  for (;;) {
+    size_t space = name.find(' ', start);
+    std::string_view word =
+        name.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
+    if (IsPlainAtom(word)) {
+      if (in_run) value.AddEncoded(run);
+      run.clear();
+      in_run = false;
+      value.Add(word);
+    } else {
+      if (in_run) run += ' ';
+      run += word;
+      in_run = true;
+    }
+    if (space == std::string_view::npos) break;
+    start = space + 1;
+  }
+  if (in_run) value.AddEncoded(run);
 }
 
 std::string DateHeader() {
@@ -164,13 +295,16 @@ TmsCustomEncoder::TmsCustomEncoder(TmsCustomMessage& message) : message_(message
 }
 
 std::string TmsCustomEncoder::MakeBoundary() {
-  static std::mt19937 rng{std::random_device{}()};
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   platform::ProcessMessages();
-  std::uniform_int_distribution<int> digit(0, 8);
-  std::string b;
-  for (int i = 0; i < 8; ++i) b += static_cast<char>('0' + digit(rng));
+  std::random_device source;
+  std::uniform_int_distribution<int> pick(0, 61);
+  std::string b = "=_";
+  for (int i = 0; i < 30; ++i) b += kChars[pick(source)];
   return b;
 }
+
+std::string TmsCustomEncoder::NewBoundary() { return MakeBoundary(); }
 
 void TmsCustomEncoder::WriteLine(std::string_view text) {
   size_t nul = text.find('\0');
@@ -195,18 +329,18 @@ std::string TmsCustomEncoder::OneLine(std::string_view text) {
   return s;
 }
 
-std::string TmsCustomEncoder::PhraseText(std::string_view name, bool quote_specials) {
+std::string TmsCustomEncoder::MailboxText(size_t used, std::string_view name, std::string_view address,
+                                          bool quote_specials, std::string_view after) {
   std::string text = OneLine(name);
-  if (HasEightBitBytes(text)) {
-    std::string out;
-    for (const auto& w : EncodeHeaderWords(text)) {
-      if (!out.empty()) out += "\r\n ";
-      out += w;
-    }
-    return out;
+  std::string mailbox = "<" + OneLine(address) + ">" + std::string(after);
+  if (NeedsEncodedWords(text)) {
+    TFoldedValue value(used);
+    AddEncodedPhrase(value, text);
+    value.Add(mailbox);
+    return value.Text();
   }
-  if (!quote_specials || IsQuotedString(text)) return text;
-  if (text.find_first_of("()<>[]:;@\\,.\"") == std::string::npos) return text;
+  if (!quote_specials || IsQuotedString(text) || text.find_first_of("()<>[]:;@\\,.\"") == std::string::npos)
+    return text + " " + mailbox;
   // A quote or backslash of the name is escaped: left bare, it would end the
   // quoted name early and let the rest pass as addresses of their own.
   std::string out = "\"";
@@ -214,7 +348,7 @@ std::string TmsCustomEncoder::PhraseText(std::string_view name, bool quote_speci
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
-  return out + "\"";
+  return out + "\" " + mailbox;
 }
 
 void TmsCustomEncoder::WriteUserHeaders() {
@@ -243,16 +377,14 @@ void TmsCustomEncoder::WriteDateAndMessageId() {
 
 void TmsCustomEncoder::WriteSubjectAndVersion() {
   if (!message_.Subject().empty()) {
+    const std::string prefix = "Subject:  ";
     std::string subject = OneLine(message_.Subject());
-    if (HasEightBitBytes(subject)) {
-      std::string folded;
-      for (const auto& w : EncodeHeaderWords(subject)) {
-        if (!folded.empty()) folded += "\r\n ";
-        folded += w;
-      }
-      subject = folded;
+    if (NeedsEncodedWords(subject)) {
+      TFoldedValue value(prefix.size());
+      value.AddEncoded(subject);
+      subject = value.Text();
     }
-    WriteLine("Subject:  " + subject);
+    WriteLine(prefix + subject);
   }
   if (message_.Encoding() == meMIME) WriteLine("Mime-Version: 1.0");
 }
@@ -301,9 +433,11 @@ std::string TmsCustomEncoder::TextCharset() const {
   return message_.CharSet() == csISO8859 ? "iso-8859-1" : "";
 }
 
+bool TmsCustomEncoder::BodyGoesAsItIs() const { return message_.CharSet() != csISO8859 && !long_lines_ && !eight_bit_; }
+
 void TmsCustomEncoder::BodyList(platform::TStringList& lines, bool always_qp) {
   const auto& body = message_.Body();
-  if (always_qp || message_.CharSet() == csISO8859 || long_lines_ || eight_bit_) {
+  if (always_qp || !BodyGoesAsItIs()) {
     platform::TMemoryStream text;
     body.SaveToStream(text);
     TQuotedPrintable(text, lines).Encode();
@@ -334,8 +468,11 @@ void TmsCustomEncoder::WritePlain() {
 }
 
 void TmsCustomEncoder::WriteFormatted() {
-  std::string line = message_.ContentType() == "text/html" ? "Content-Type: text/html" : "Content-Type: text/rtf";
+  bool html = message_.ContentType() == "text/html";
+  std::string line = html ? "Content-Type: text/html" : "Content-Type: text/rtf";
   std::string charset = TextCharset();
+  // HTML without a charset is read in whatever set the reader guesses.
+  if (charset.empty() && html) charset = "utf-8";
   if (!charset.empty()) line += "; charset=\"" + charset + "\"";
   WriteLine(line);
   WriteLine("Content-Transfer-Encoding: quoted-printable");
@@ -345,6 +482,42 @@ void TmsCustomEncoder::WriteFormatted() {
   for (const auto& l : lines.Items()) WriteLine(l);
 }
 
+TmsCustomEncoder::PartForm TmsCustomEncoder::FormOf(const TmsAttItem& item, bool alone) const {
+  PartForm form{PartType(item), item.Encoding()};
+  std::string_view data = DataOf(item);
+  if (platform::LowerCaseAscii(form.type).rfind("message/", 0) == 0) {
+    // An attached message may travel in 7bit (or 8bit) only, and 8bit is
+    // what relays rewrite: one that 7bit lines would change goes as a file
+    // of bytes under its own name instead, so it arrives as it was.
+    if (GoesAsLines(data, alone)) {
+      form.encoding = ae7Bit;
+    } else {
+      form.type = "application/octet-stream";
+      form.encoding = aeBase64;
+    }
+    return form;
+  }
+  if (form.encoding == ae7Bit && !GoesAsLines(data, alone)) form.encoding = aeBase64;
+  if (form.encoding == aeQuotedPrintable && HasLoneLineBreak(data)) form.encoding = aeBase64;
+  form.type = WithCharset(form.type, data);
+  return form;
+}
+
+bool TmsCustomEncoder::ContentHolds(const std::string& b, const std::vector<PartForm>& forms) const {
+  if (BodyGoesAsItIs()) {
+    const auto& body = message_.Body();
+    for (int i = 0; i < body.Count(); ++i)
+      if (body[i].find(b) != std::string::npos) return true;
+  }
+  // Quoted-printable and Base64 never write "=_", with which boundaries
+  // begin: only parts sent as they are can hold one.
+  for (size_t i = 0; i < forms.size(); ++i)
+    if (forms[i].encoding == ae7Bit &&
+        DataOf(message_.Attachments()[static_cast<int>(i)]).find(b) != std::string_view::npos)
+      return true;
+  return false;
+}
+
 void TmsCustomEncoder::WriteSinglePart() {
   TmsAttItem& item = message_.Attachments()[0];  // none: the list's index error
   std::string part = FileNamePart(item.FileName());
@@ -352,22 +525,27 @@ void TmsCustomEncoder::WriteSinglePart() {
   bool only = message_.Attachments().Count() == 1;
   bool html = only && lower == "_htmbody.htm";
   bool rtf = only && lower == "_rtfbody.rtf";
+  PartForm form = FormOf(item, true);
   if (html)
-    WriteLine("Content-Type: text/html");
+    WriteLine("Content-Type: " + WithCharset("text/html", DataOf(item)));
   else if (rtf)
-    WriteLine("Content-Type: text/rtf");
+    WriteLine("Content-Type: " + WithCharset("text/rtf", DataOf(item)));
   else
-    WriteLine("Content-Type: " + PartType(item) + Param("name", part));
-  WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(EffectiveEncoding(item)));
+    WriteLine("Content-Type: " + form.type + Param("name", part));
+  WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(form.encoding));
   if (!html && !rtf) WriteLine("Content-Disposition: attachment" + Param("filename", part));
   WriteLine("");
-  WriteAttachmentData(item);
+  WriteAttachmentData(item, form, true);
 }
 
 void TmsCustomEncoder::WriteMultipart(bool alternative) {
   TmsAttList& atts = message_.Attachments();
   const auto& body = message_.Body();
-  std::string boundary = MakeBoundary();
+  std::vector<PartForm> forms;
+  for (int i = 0; i < atts.Count(); ++i) forms.push_back(FormOf(atts[i], false));
+  std::string boundary;
+  do boundary = NewBoundary();
+  while (ContentHolds(boundary, forms));
   std::string outer;
   WriteLine("Content-Type: " + message_.ContentType() + "; boundary=\"" + boundary + "\"");
   WriteLine("");
@@ -380,8 +558,11 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
   bool rtf_body = body.Empty() && atts.Count() > 0 && LowerPart(atts[0]) == "_rtfbody.rtf";
   if (!alternative && in_alternative) {
     outer = boundary;
-    do boundary = MakeBoundary();
-    while (boundary == outer);
+    // Neither boundary may begin the other: a reader matching the outer one
+    // as a prefix would end the inner section early.
+    do boundary = NewBoundary();
+    while (ContentHolds(boundary, forms) || boundary.find(outer) != std::string::npos ||
+           outer.find(boundary) != std::string::npos);
     WriteLine("Content-Type:  multipart/alternative; boundary=\"" + boundary + "\"");
     WriteLine("Content-Transfer-Encoding: 7bit");
     WriteLine("");
@@ -398,23 +579,25 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
     WriteLine("--" + boundary);
   }
 
-  // Each part's data is followed by one empty line, whose line break belongs
-  // to the next boundary line: the part's content ends exactly with its data.
   if (atts.Count() == 0) WriteLine("--" + boundary + "--");
   for (int i = 0; i < atts.Count(); ++i) {
     TmsAttItem& item = atts[i];
+    const PartForm& form = forms[static_cast<size_t>(i)];
     std::string part = FileNamePart(item.FileName());
     if (i > 0) {
       WriteLine("--" + boundary);
       html_body = rtf_body = false;
     }
     bool bare = alternative || in_alternative || html_body || rtf_body;
-    WriteLine("Content-Type: " + PartType(item) + (bare ? "" : Param("name", part)));
-    WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(EffectiveEncoding(item)));
+    WriteLine("Content-Type: " + form.type + (bare ? "" : Param("name", part)));
+    WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(form.encoding));
     if (!bare) WriteLine("Content-Disposition: attachment" + Param("filename", part));
     WriteLine("");
-    WriteAttachmentData(item);
-    WriteLine("");
+    // Text data is written to its last byte: the line break before the next
+    // boundary line belongs to the boundary, so the part reads back exactly.
+    // Base64 lines are followed by an empty line, which decoding ignores.
+    WriteAttachmentData(item, form, false);
+    if (form.encoding == aeBase64) WriteLine("");
     if (i + 1 == atts.Count()) {
       WriteLine("--" + boundary + "--");
     } else if (in_alternative && !StartsWith(LowerPart(atts[i + 1]), "_alt.")) {
@@ -427,9 +610,9 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
   if (in_alternative && !alternative && !outer.empty()) WriteLine("--" + outer + "--");
 }
 
-void TmsCustomEncoder::WriteAttachmentData(TmsAttItem& item) {
+void TmsCustomEncoder::WriteAttachmentData(TmsAttItem& item, const PartForm& form, bool alone) {
   platform::TMemoryStream& data = item.Data();
-  switch (EffectiveEncoding(item)) {
+  switch (form.encoding) {
     case aeBase64: {
       data.SetPosition(0);
       char chunk[57];
@@ -442,16 +625,25 @@ void TmsCustomEncoder::WriteAttachmentData(TmsAttItem& item) {
     }
     case aeQuotedPrintable: {
       platform::TStringList lines;
-      TQuotedPrintable(data, lines).Encode();
+      QPEncodeExact(DataOf(item), lines);
+      // Alone, the message's own last line break ends the data: an empty
+      // last line (data ending in CR LF) is that break, and any other last
+      // line takes a soft break so that none is added.
+      if (alone) {
+        int last = lines.Count() - 1;
+        if (lines[last].empty())
+          lines.Delete(last);
+        else
+          lines.Put(last, lines[last] + "=");
+      }
       for (const auto& l : lines.Items()) WriteLine(l);
       break;
     }
     case ae7Bit:
     default: {
-      data.SetPosition(0);
-      platform::TStringList lines;
-      lines.LoadFromStream(data);
-      for (const auto& l : lines.Items()) WriteLine(l);
+      auto lines = SplitAtCrLf(DataOf(item));
+      if (alone) lines.pop_back();  // empty: such data ends with its line break
+      for (auto l : lines) WriteLine(l);
       break;
     }
   }
@@ -486,15 +678,14 @@ void TmsMessageEncoder::WriteAddressList(const TmsAddressList& list, std::string
   for (int i = 0; i < list.Count(); ++i) {
     const TmsMailAddress& a = list[i];
     std::string line = i == 0 ? name : std::string(10, ' ');
-    line += PhraseText(a.Name(), true) + " <" + OneLine(a.Address()) + ">";
-    if (i + 1 < list.Count()) line += ',';
-    WriteLine(line);
+    WriteLine(line + MailboxText(line.size(), a.Name(), a.Address(), true, i + 1 < list.Count() ? "," : ""));
   }
 }
 
 void TmsMessageEncoder::WriteHeaders() {
   const TmsMailAddress& sender = msg_.Sender();
-  WriteLine("From:     " + PhraseText(sender.Name(), true) + " <" + OneLine(sender.Address()) + ">");
+  const std::string prefix = "From:     ";
+  WriteLine(prefix + MailboxText(prefix.size(), sender.Name(), sender.Address(), true));
   WriteDateAndMessageId();
   WriteAddressList(msg_.Recipients(), "To");
   WriteAddressList(msg_.CC(), "CC");
@@ -507,7 +698,8 @@ void TmsMessageEncoder::WriteHeaders() {
 
 void TmsArticleEncoder::WriteHeaders() {
   const TmsMailAddress& sender = article_.Sender();
-  WriteLine("From:     " + PhraseText(sender.Name(), false) + " <" + OneLine(sender.Address()) + ">");
+  const std::string prefix = "From:     ";
+  WriteLine(prefix + MailboxText(prefix.size(), sender.Name(), sender.Address(), false));
   WriteDateAndMessageId();
   WriteLine("Newsgroups: " + OneLine(article_.NewsGroups()));
   WriteUserHeaders();

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mail/message.h"
 #include "platform/streams.h"
@@ -27,7 +28,8 @@ class TmsCustomEncoder {
   // The top-level header lines.
   virtual void WriteHeaders() = 0;
 
-  // Eight decimal digits, each 0 to 8.
+  // "=_" and 30 random letters and digits: a text that quoted-printable
+  // and Base64 never write, and that is beyond guessing for anything else.
   static std::string MakeBoundary();
 
  protected:
@@ -40,15 +42,33 @@ class TmsCustomEncoder {
   void WriteSubjectAndVersion();
   // Date and Message-ID, unless Headers holds them.
   void WriteDateAndMessageId();
-  // A display name as it may stand before "<address>": encoded words when
-  // it has 8-bit bytes, else quoted when quote_specials and it needs it.
-  static std::string PhraseText(std::string_view name, bool quote_specials);
+  // "name <address>" and then after (a comma, say), to follow `used`
+  // characters on its header line. A name goes out in encoded words when a
+  // reader would take it for something else as it stands (8-bit bytes, or
+  // "=?", which opens an encoded word); those lines are folded to stay within
+  // 76 characters where the words allow. Otherwise the name is quoted when
+  // quote_specials and it needs it.
+  static std::string MailboxText(size_t used, std::string_view name, std::string_view address, bool quote_specials,
+                                 std::string_view after = "");
   // One header line free of line breaks and NUL bytes.
   static std::string OneLine(std::string_view text);
+
+  // A boundary for one multipart section; MakeBoundary unless a test
+  // scripts it.
+  virtual std::string NewBoundary();
 
   TmsCustomMessage& message_;
 
  private:
+  // How one attachment goes out.
+  struct PartForm {
+    std::string type;         // the Content-Type value, charset included, without the name
+    TmsAttEncoding encoding;  // the transfer encoding it is written in
+  };
+  PartForm FormOf(const TmsAttItem& item, bool alone) const;
+  bool BodyGoesAsItIs() const;
+  // True when text sent as it is (body lines, 7bit parts) holds b.
+  bool ContentHolds(const std::string& b, const std::vector<PartForm>& forms) const;
   void WriteBody();  // the headers and the body writer the message needs
   void Flush();
   void WriteTextPartHeaders();
@@ -57,7 +77,7 @@ class TmsCustomEncoder {
   void WriteFormatted();
   void WriteSinglePart();
   void WriteMultipart(bool alternative);
-  void WriteAttachmentData(TmsAttItem& item);
+  void WriteAttachmentData(TmsAttItem& item, const PartForm& form, bool alone);
   void WriteUU();
   std::string TextCharset() const;
 

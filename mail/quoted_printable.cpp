@@ -155,6 +155,20 @@ void TQuotedPrintable::Encode() {
   if (n == 0) lines_.Add("");
 }
 
+void QPEncodeExact(std::string_view data, platform::TStringList& lines) {
+  std::string scratch;
+  size_t start = 0;
+  for (;;) {
+    size_t end = data.find("\r\n", start);
+    std::string_view para = data.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (para.size() > TQuotedPrintable::kParagraphLimit) TooLarge();
+    EncodeParagraph(para, lines, scratch);  // an empty one is one empty line
+    platform::ProcessMessages();
+    if (end == std::string_view::npos) return;
+    start = end + 2;
+  }
+}
+
 namespace {
 
 // Decodes line (without its soft break, which the caller took off) to w,

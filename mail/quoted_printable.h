@@ -37,6 +37,13 @@ class TQuotedPrintable {
   platform::TStringList& lines_;
 };
 
+// Quoted-printable lines that decode to exactly the given bytes: only CR LF
+// breaks a line, and a lone CR or LF is escaped like any other control byte.
+// Joined with CR LF, with none after the last, the lines decode to data, so
+// data that ends in CR LF gives an empty last line (and empty data one empty
+// line). Pieces and the paragraph limit are those of TQuotedPrintable.
+void QPEncodeExact(std::string_view data, platform::TStringList& lines);
+
 // One line of quoted-printable text decoded; a soft break at its end is
 // dropped, and the result ends at the first line break or NUL it decodes to.
 std::string QPDecodeStr(std::string_view text);

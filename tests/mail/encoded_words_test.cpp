@@ -66,3 +66,37 @@ TEST(EncodeHeaderWords, WordsAreShortWholeCharactersAndDecodeBack) {
   EXPECT_EQ(DecodeHeaderWords(joined), text);
   EXPECT_EQ(EncodeHeaderWords(""), std::vector<std::string>{"=?utf-8?Q?\?="});
 }
+
+TEST(EncodeHeaderWords, SplitsAfterSpacesAndKeepsTheFirstWordWithinItsRoom) {
+  std::string german = "Gr\xC3\xBC\xC3\x9F"
+                       "e aus K\xC3\xB6ln und M\xC3\xBCnchen, ";
+  std::string e_acute_30;
+  for (int i = 0; i < 30; ++i) e_acute_30 += "\xC3\xA9";
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t first_limit;
+    bool spaced;  // words short enough that every split can be after a space
+  } cases[] = {
+      {"ascii that looks encoded", "=?utf-8?B?SGVsbG8=?= and more words to fill a line or two of the header", 66, true},
+      {"german", german + german + german + german, 66, true},
+      {"first word on a long line", german + german, 30, true},
+      {"no spaces at all", std::string(60, 'x') + e_acute_30, 66, false},
+      {"no room at all: one character", "abc def", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto words = EncodeHeaderWords(c.text, c.first_limit);
+    std::string joined;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      size_t limit = i == 0 ? std::max<size_t>(c.first_limit, 13) : 75;  // 13: the frame and one letter
+      EXPECT_LE(w.size(), limit) << w;
+      std::string text = DecodeHeaderWords(w);
+      if (c.spaced && i + 1 < words.size()) EXPECT_EQ(text.back(), ' ') << w;
+      if (!joined.empty()) joined += "\r\n ";
+      joined += w;
+    }
+    EXPECT_EQ(DecodeHeaderWordsWhole(joined), c.text);
+  }
+}

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <regex>
+#include <set>
 
 #include "mail/message.h"
 #include "mail/uuencode.h"
@@ -29,7 +30,7 @@ std::string EncodeText(TmsCustomMessage& m) {
 Lines Layout(TmsCustomMessage& m) {
   std::string text = EncodeText(m);
   EXPECT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n");
-  std::regex boundary("boundary=\"([0-8]{8})\"");
+  std::regex boundary("boundary=\"(=_[A-Za-z0-9]{30})\"");
   int n = 0;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), boundary); it != std::sregex_iterator(); ++it) {
     std::string digits = (*it)[1];
@@ -296,10 +297,10 @@ TEST(Encoder, HtmlBodyAsOnlyAttachment) {
   Basic(m);
   m.Attachments().Add(Attachment("_htmbody.htm", "<p>Hi</p>\r\n"));
   Lines out = Layout(m);
-  auto type = std::find(out.begin(), out.end(), "Content-Type: text/html");
+  auto type = std::find(out.begin(), out.end(), "Content-Type: text/html; charset=\"utf-8\"");
   ASSERT_NE(type, out.end());
-  EXPECT_EQ(Lines(type, out.end()),
-            (Lines{"Content-Type: text/html", "Content-Transfer-Encoding: Quoted-Printable", "", "<p>Hi</p>"}));
+  EXPECT_EQ(Lines(type, out.end()), (Lines{"Content-Type: text/html; charset=\"utf-8\"",
+                                           "Content-Transfer-Encoding: Quoted-Printable", "", "<p>Hi</p>"}));
 }
 
 TEST(Encoder, AlternativeSectionInsideMixed) {
@@ -329,7 +330,7 @@ TEST(Encoder, AlternativeSectionInsideMixed) {
                                              "plain version",
                                              "",
                                              "--B2",
-                                             "Content-Type: text/html",
+                                             "Content-Type: text/html; charset=\"utf-8\"",
                                              "Content-Transfer-Encoding: Quoted-Printable",
                                              "",
                                              "<p>html version</p>",
@@ -389,11 +390,12 @@ TEST(Encoder, OutputEndsWhereTheTextEnds) {
   EXPECT_EQ(spooled.find('#'), std::string::npos);
 }
 
-TEST(Encoder, BoundariesAreEightDigitsZeroToEight) {
+TEST(Encoder, BoundariesAreRandomAndBeginWithEqualsUnderscore) {
+  std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
     std::string b = TmsCustomEncoder::MakeBoundary();
-    ASSERT_EQ(b.size(), 8u);
-    for (char c : b) ASSERT_TRUE(c >= '0' && c <= '8') << b;
+    ASSERT_TRUE(std::regex_match(b, std::regex("=_[A-Za-z0-9]{30}"))) << b;
+    EXPECT_TRUE(seen.insert(b).second) << "repeated: " << b;
   }
 }
 
@@ -442,12 +444,17 @@ TEST(Encoder, SevenBitDataThatLinesWouldChangeGoesAsBase64) {
     std::string data;
     std::string type;
     std::string encoding;
+    std::string sent_type = "";  // when not the type itself
   } cases[] = {
       {"text lines stay 7bit", "a\r\nb\r\n", "text/x-log", "7bit"},
       {"NUL bytes", std::string("a\0b", 3), "text/x-log", "Base64"},
       {"a lone CR", "a\rb", "text/x-log", "Base64"},
+      {"a lone LF", "a\nb", "text/x-log", "Base64"},
+      {"8-bit bytes", "caf\xC3\xA9\r\n", "text/x-log", "Base64", "text/x-log; charset=\"utf-8\""},
       {"a line over 998", std::string(999, 'x'), "text/x-log", "Base64"},
-      {"messages stay 7bit", std::string("a\0b", 3), "message/rfc822", "7bit"},
+      {"a clean message stays 7bit", "Subject: x\r\n\r\nbody", "message/rfc822", "7bit"},
+      {"a message that is not 7bit goes as bytes", std::string("a\0b", 3), "message/rfc822", "Base64",
+       "application/octet-stream"},
   };
   for (const auto& c : cases) {
     TmsMessage m;
@@ -458,10 +465,11 @@ TEST(Encoder, SevenBitDataThatLinesWouldChangeGoesAsBase64) {
     item->SetEncoding(ae7Bit);
     m.Attachments().Add(std::move(item));
     std::string text = EncodeText(m);
-    EXPECT_NE(text.find("Content-Type: " + c.type + "; name=\"f.dat\"\r\nContent-Transfer-Encoding: " + c.encoding),
+    std::string sent_type = c.sent_type.empty() ? c.type : c.sent_type;
+    EXPECT_NE(text.find("Content-Type: " + sent_type + "; name=\"f.dat\"\r\nContent-Transfer-Encoding: " + c.encoding),
               std::string::npos)
         << c.what;
-    if (c.encoding == "Base64") {
+    {
       TmsMessage back;
       platform::TMemoryStream in;
       in.WriteString(text);
@@ -487,7 +495,8 @@ TEST(Encoder, FormattedBodyIsAlwaysQuotedPrintable) {
       {"text/html",
        csUSASCII,
        "<p a=\"1\">x</p>",
-       {"Content-Type: text/html", "Content-Transfer-Encoding: quoted-printable", "", "<p a=3D\"1\">x</p>"}},
+       {"Content-Type: text/html; charset=\"utf-8\"", "Content-Transfer-Encoding: quoted-printable", "",
+        "<p a=3D\"1\">x</p>"}},
       {"text/rtf",
        csISO8859,
        "{\\rtf1 x}",
@@ -511,5 +520,83 @@ TEST(Encoder, FormattedBodyIsAlwaysQuotedPrintable) {
     ASSERT_NE(type, out.end()) << c.type;
     EXPECT_EQ(Lines(type, out.end()), c.out) << c.type;
     EXPECT_EQ(m.Body().Items(), Lines{c.line});
+  }
+}
+
+namespace {
+
+// An encoder whose boundaries come from a script, to show which it takes.
+class ScriptedBoundaries : public TmsMessageEncoder {
+ public:
+  ScriptedBoundaries(TmsMessage& m, Lines script) : TmsMessageEncoder(m), script_(std::move(script)) {}
+
+ protected:
+  std::string NewBoundary() override { return script_.at(next_++); }
+
+ private:
+  Lines script_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+// A boundary that occurs in text sent as it is would end a part early: it is
+// never used. Quoted-printable and Base64 never write "=_", so what they
+// carry does not count.
+TEST(Encoder, BoundariesNeverOccurInContentSentAsItIs) {
+  struct Att {
+    std::string name, data, type = "";
+  };
+  struct Case {
+    const char* what;
+    Lines body;
+    std::vector<Att> attachments;
+    Lines script;  // the boundaries offered, in order
+    Lines used;    // those the message takes
+  } cases[] = {
+      {"in a body line", {"--=_one", "x"}, {{"a.bin", "data"}}, {"=_one", "=_two"}, {"=_two"}},
+      {"in an attached message", {"x"}, {{"fwd.eml", "Subject: x\r\n\r\n--=_one--\r\n"}}, {"=_one", "=_2"}, {"=_2"}},
+      {"in 7bit data anywhere", {"x"}, {{"a.log", "see =_one", "text/x-log"}, {"b", "x"}}, {"=_one", "=_2"}, {"=_2"}},
+      {"in quoted-printable data", {"x"}, {{"a.txt", "--=_one\r\n"}}, {"=_one"}, {"=_one"}},
+      {"in a quoted-printable body", {"Gr\xC3\xBC\xC3\x9F" "e", "--=_one"}, {{"a.bin", "x"}}, {"=_one"}, {"=_one"}},
+      {"nested section: neither boundary begins the other",
+       {"plain"},
+       {{"_alt.0", "<p>x</p>\r\n", "text/html"}, {"r.pdf", "%PDF"}},
+       {"=_one", "=_one", "=_onetwo", "=_on", "=_two"},
+       {"=_one", "=_two"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmsMessage m;
+    Basic(m);
+    for (const auto& l : c.body) m.Body().Add(l);
+    for (const auto& a : c.attachments) {
+      auto item = Attachment(a.name, a.data);
+      if (!a.type.empty()) {
+        item->SetContentType(a.type);
+        item->SetEncoding(a.type == "text/x-log" ? ae7Bit : aeQuotedPrintable);
+      }
+      m.Attachments().Add(std::move(item));
+    }
+    platform::TMemoryStream out;
+    ScriptedBoundaries encoder(m, c.script);
+    encoder.SetOutput(out);
+    encoder.Encode();
+    std::string text = out.DataString();
+
+    Lines used;
+    std::regex boundary("boundary=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), boundary); it != std::sregex_iterator(); ++it)
+      used.push_back((*it)[1]);
+    EXPECT_EQ(used, c.used) << text;
+
+    TmsMessage back;
+    out.SetPosition(0);
+    back.DecodeFromStream(out);
+    EXPECT_EQ(back.Body().Items(), c.body.empty() ? Lines{} : c.body) << text;
+    ASSERT_EQ(back.Attachments().Count(), static_cast<int>(c.attachments.size())) << text;
+    for (size_t i = 0; i < c.attachments.size(); ++i)
+      EXPECT_EQ(back.Attachments()[static_cast<int>(i)].Data().DataString(), c.attachments[i].data) << i;
+    EXPECT_EQ(ReadWithPython(text).All("defect"), Lines{}) << text;
   }
 }

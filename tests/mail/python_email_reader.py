@@ -32,6 +32,7 @@ body = msg.get_body(preferencelist=("plain", "html"))
 if body is not None and body.get_content_disposition() != "attachment":
     out("body", body.get_content())
     out("body-type", body.get_content_type())
+    out("body-charset", body.get_param("charset") or "")
 
 
 def leaves(part):
@@ -48,6 +49,8 @@ for part in leaves(msg):
     if part is body:
         continue
     out("part", part.get_content_type() + "\t" + (part.get_filename() or ""))
+    out("part-charset", part.get_param("charset") or "")
+    out("part-cte", part.get("Content-Transfer-Encoding", ""))
     if part.get_content_type() == "message/rfc822":
         out("part-data", part.get_payload(0).as_bytes())
     else:

@@ -61,6 +61,34 @@ TEST(QuotedPrintable, EncodeTable) {
   for (const auto& c : cases) EXPECT_EQ(Encode(c.in), c.out) << c.in;
 }
 
+// The form for file data: only CR LF is a break, and the lines joined with
+// CR LF (none after the last) decode to the data itself.
+TEST(QuotedPrintable, ExactEncodingKeepsEveryByte) {
+  struct Case {
+    std::string in;
+    Lines out;
+  } cases[] = {
+      {"", {""}},
+      {"no final break", {"no final break"}},
+      {"one\r\ntwo\r\n", {"one", "two", ""}},
+      {"\r\n", {"", ""}},
+      {"unix\nlines\n", {"unix=0Alines=0A"}},
+      {"a lone CR\r", {"a lone CR=0D"}},
+      {"CR LF stays a pair\n\r\n", {"CR LF stays a pair=0A", ""}},
+      {"trailing \r\nx", {"trailing=20", "x"}},
+      {std::string(70, 'w'), {std::string(65, 'w') + "=", std::string(5, 'w')}},
+      {"=\xC3\xA9\t", {"=3D=C3=A9=09"}},
+  };
+  for (const auto& c : cases) {
+    TStringList lines;
+    QPEncodeExact(c.in, lines);
+    EXPECT_EQ(lines.Items(), c.out) << c.in;
+    EXPECT_EQ(Decode(lines.Items()), c.in + "\r\n") << c.in;  // Decode ends the last line too
+  }
+  TStringList lines;
+  EXPECT_THROW(QPEncodeExact(std::string(TQuotedPrintable::kParagraphLimit + 1, 'p'), lines), platform::Exception);
+}
+
 TEST(QuotedPrintable, LongWordsSplitAtSpacesAndNeverEmptyPieces) {
   // A paragraph opening with a space and no other space near: pieces of 65.
   std::string s = " " + std::string(200, 'z');
