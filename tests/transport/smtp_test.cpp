@@ -316,7 +316,7 @@ TEST(SmtpData, EndOfDataAddsALineEndOnlyWhereTheTextLacksOne) {
                         Case{std::string(2046, 'x') + "\r\n", std::string(2046, 'x') + "\r\n.\r\n"},
                         Case{std::string(2047, 'x'), std::string(2047, 'x') + "\r\n.\r\n"}}) {
     SCOPED_TRACE(c.spool.substr(0, 16));
-    Winsock().Load();
+    platform::Winsock().Load();
     ScriptedServer server(Greeting() + Steps{Expect("MAIL FROM:<a@x.org>", "250 ok"),
                                              Expect("RCPT TO:<b@x.org>", "250 ok")} +
                           kDataAndQuit);
