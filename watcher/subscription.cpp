@@ -1,9 +1,10 @@
 #include "watcher/subscription.h"
 
+#include "lists/subscriber_file.h"
 #include "mail/address.h"
 #include "platform/exceptions.h"
+#include "platform/pump.h"
 #include "watcher/request_matching.h"
-#include "watcher/subscriber_file.h"
 
 namespace watcher {
 
@@ -19,7 +20,7 @@ std::string TSubscriptionProcessor::Requester(std::string_view from) const {
 void TSubscriptionProcessor::Subscribe(const TListSettings& list, int message, std::string_view from) {
   const std::string address = Requester(from);
   const std::string folder = ListFolder(data_folder, list.name);
-  const bool is_new = AppendSubscriber(folder + "members.usr", address);
+  const bool is_new = lists::TSubscriberFile(folder + "members.usr").Add(address);
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
   if (is_new && Log) Log(" ADD - " + address + " added to list");
   ++AddedCount;
@@ -34,7 +35,9 @@ void TSubscriptionProcessor::Unsubscribe(const TListSettings& list, int message,
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
   const std::string address = Requester(from);
   const std::string folder = ListFolder(data_folder, list.name);
-  RemoveSubscriber(folder, address);
+  lists::TSubscriberFile(folder + "members.usr").Remove(address);
+  // Rewriting a long list takes a moment: let the window catch up.
+  platform::ProcessMessages();
   if (Log) Log(" DEL - " + address + " Deleted from list");
   if (list.reply_unsubscribe && SendReply) {
     SendReply({folder + "unsubreply.txt", "Unsubscribe - " + list.name, address, list.return_email,
