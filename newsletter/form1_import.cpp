@@ -2,9 +2,10 @@
 #include <QComboBox>
 #include <QListWidget>
 
+#include "lists/subscriber_file.h"
 #include "newsletter/main_window.h"
 #include "newsletter/open_dialog.h"
-#include "newsletter/subscriber_store.h"
+#include "newsletter/subscriber_import.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "settings/data_layout.h"
@@ -23,9 +24,9 @@ void TForm1::Importintoselectedlist1Click() {
   }
   // Every line is read before anything is written: a bad line leaves the
   // list as it was rather than half imported.
-  const Entries addresses = ImportAddresses(platform::ReadFileBytes(OpenDialog1->FileName.toStdString()));
+  const lists::Entries addresses = ImportAddresses(platform::ReadFileBytes(OpenDialog1->FileName.toStdString()));
   platform::CreateDir(datafolder::ListFolder(data_folder_, list));  // usually there already
-  AppendSubscribers(path, addresses);
+  lists::TSubscriberFile(path).Append(addresses);
   // Selecting the list again sorts the new entries in and drops duplicates.
   ComboBox2Change();
   SetPanel(2, QString("Subscribers: %1").arg(ListBox1->count()));

@@ -9,9 +9,9 @@
 #include <QMenu>
 #include <QSignalBlocker>
 
+#include "lists/subscriber_file.h"
 #include "newsletter/main_window.h"
 #include "newsletter/subscriber_dialogs.h"
-#include "newsletter/subscriber_store.h"
 #include "platform/exceptions.h"
 #include "platform/text.h"
 #include "settings/data_layout.h"
@@ -54,7 +54,7 @@ void TForm1::LoadSubscriberFile(const std::string& list) {
   unreadable_members_.clear();
   const std::string path = MembersFile(list);
   try {
-    SetSubscribers(LoadSubscribers(path));
+    SetSubscribers(lists::TSubscriberFile(path).Load());
   } catch (const std::exception& e) {
     // The file is kept as it is; until it can be read, no edit may replace it.
     unreadable_members_ = path;
@@ -69,20 +69,20 @@ void TForm1::StoreSubscribers(const std::string& list) {
                                 "\" could not be read, so it is not replaced. Make it readable and "
                                 "select the list again.");
   }
-  newsletter::StoreSubscribers(path, Subscribers());
+  lists::TSubscriberFile(path).Store(Subscribers());
 }
 
 void TForm1::BackupCurrentList1Click() {
   if (ListBox1->count() == 0 || SelectedList().empty()) return;
-  BackupSubscribers(data_folder_, SelectedList(), Subscribers());
+  lists::WriteBackup(datafolder::BackupFile(data_folder_, SelectedList()), Subscribers());
   SetPanel(3, "Subscribers backed up");
 }
 
 void TForm1::RestoreCurrentList1Click() {
   // Without a selected list there is no list to restore into.
   if (SelectedList().empty()) return;
-  Entries entries;
-  if (!ReadBackup(data_folder_, SelectedList(), entries)) {
+  lists::Entries entries;
+  if (!lists::ReadBackup(datafolder::BackupFile(data_folder_, SelectedList()), entries)) {
     SetPanel(3, "No backup file found");
     return;
   }

@@ -1,15 +1,16 @@
-// Reading the addresses out of a file given to "Import into selected list".
+#include "newsletter/subscriber_import.h"
+
 #include "mail/address.h"
-#include "newsletter/subscriber_store.h"
 #include "platform/exceptions.h"
+#include "platform/string_list.h"
 #include "platform/text.h"
 
 namespace newsletter {
 
-Entries ImportAddresses(const std::string& text) {
-  Entries addresses;
+lists::Entries ImportAddresses(const std::string& text) {
+  lists::Entries addresses;
   int number = 0;
-  for (const std::string& line : EntryLines(text)) {
+  for (const std::string& line : platform::TStringList::SplitLines(text)) {
     ++number;
     if (line.empty() || line.find('@') == std::string::npos) continue;
     std::string address, name;

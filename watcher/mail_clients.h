@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "transport/smtp_session.h"
 #include "watcher/subscription.h"
 
 namespace watcher {
@@ -39,7 +40,8 @@ class TRequestMailbox {
   std::function<void(int index)> OnDeleting;
 };
 
-class TReplySender {
+// The events (TSmtpEvents) are the client's, as the session reports them.
+class TReplySender : public transport::TSmtpEvents {
  public:
   virtual ~TReplySender() = default;
 
@@ -47,18 +49,9 @@ class TReplySender {
   virtual std::string Server() const = 0;
 
   // Body from the reply's file, one recipient, the list owner as sender, over
-  // a connection of its own. Whatever happens the connection is closed and
-  // the recipient taken off again, so the next reply reaches its own
-  // requester only.
+  // a connection of its own. Whatever happens the connection is closed, and
+  // the next reply reaches its own requester only.
   virtual void Send(const TReply& reply) = 0;
-
-  std::function<void()> OnOpen;
-  std::function<void()> OnClosed;
-  std::function<void()> OnSending;
-  std::function<void()> OnMailSent;
-  std::function<void(std::string& msg)> OnError;
-  std::function<void(const std::string& address, const std::string& server_reply, bool& proceed)>
-      OnAddressRejected;
 };
 
 // The program's clients over the transport library.

@@ -1,10 +1,11 @@
 #include "watcher/subscription.h"
 
+#include "lists/subscriber_file.h"
 #include "mail/address.h"
 #include "platform/exceptions.h"
+#include "platform/pump.h"
 #include "settings/data_layout.h"
 #include "watcher/request_matching.h"
-#include "watcher/subscriber_file.h"
 
 namespace watcher {
 
@@ -19,7 +20,7 @@ std::string TSubscriptionProcessor::Requester(std::string_view from) const {
 
 void TSubscriptionProcessor::Subscribe(const TListSettings& list, int message, std::string_view from) {
   const std::string address = Requester(from);
-  const bool is_new = AppendSubscriber(datafolder::MembersFile(data_folder, list.name), address);
+  const bool is_new = lists::TSubscriberFile(datafolder::MembersFile(data_folder, list.name)).Add(address);
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
   if (is_new && Log) Log(" ADD - " + address + " added to list");
   ++AddedCount;
@@ -33,7 +34,9 @@ void TSubscriptionProcessor::Unsubscribe(const TListSettings& list, int message,
   ++DeletedCount;
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
   const std::string address = Requester(from);
-  RemoveSubscriber(datafolder::ListFolder(data_folder, list.name), address);
+  lists::TSubscriberFile(datafolder::MembersFile(data_folder, list.name)).Remove(address);
+  // Rewriting a long list takes a moment: let the window catch up.
+  platform::ProcessMessages();
   if (Log) Log(" DEL - " + address + " Deleted from list");
   if (list.reply_unsubscribe && SendReply) {
     SendReply({datafolder::UnsubscribeReplyAsWatcherOpensIt(data_folder, list.name), "Unsubscribe - " + list.name,

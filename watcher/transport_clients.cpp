@@ -1,10 +1,9 @@
 // The program's mail connections: the transport library's POP3 client
-// (POP1) for the request mailbox, its SMTP client (SMTP1) with one reusable
-// message (Message1) for the replies.
+// (POP1) for the request mailbox, an SMTP session (SMTP1 with its one
+// reusable message, Message1) for the replies.
 #include "mail/headers.h"
-#include "mail/message.h"
 #include "transport/remote_pop.h"
-#include "transport/smtp.h"
+#include "transport/smtp_session.h"
 #include "watcher/mail_clients.h"
 #include "watcher/reply_message.h"
 
@@ -59,64 +58,20 @@ class TPopMailbox : public TRequestMailbox {
 
 class TSmtpReplySender : public TReplySender {
  public:
-  TSmtpReplySender() {
-    message_.SetContentType("text/plain");
-    message_.SetReturnReceipt(false);
-    smtp_.DefaultPort = 25;
-    smtp_.SetWinsockLoaded(true);
-    smtp_.MailMessage = &message_;
-    smtp_.OnOpen = [this](transport::TagSocket*) {
-      if (OnOpen) OnOpen();
-    };
-    smtp_.OnClosed = [this](transport::TagSocket*) {
-      if (OnClosed) OnClosed();
-    };
-    smtp_.OnError = [this](transport::TagSocket*, std::string& msg) {
-      if (OnError) OnError(msg);
-    };
-    smtp_.OnSending = [this](transport::TagSocket*) {
-      if (OnSending) OnSending();
-    };
-    smtp_.OnMailSent = [this](transport::TagSocket*) {
-      if (OnMailSent) OnMailSent();
-    };
-    smtp_.OnAddressRejected = [this](transport::TagSocket*, const std::string& address, const std::string& reply,
-                                     bool& proceed) {
-      if (OnAddressRejected) OnAddressRejected(address, reply, proceed);
-    };
-  }
-  ~TSmtpReplySender() override { smtp_.MailMessage = nullptr; }
+  TSmtpReplySender() : session_(*this) {}
 
-  void SetServer(const std::string& server) override { smtp_.Server = server; }
-  std::string Server() const override { return smtp_.Server; }
+  void SetServer(const std::string& server) override { session_.SetServer(server); }
+  std::string Server() const override { return session_.Server(); }
 
   void Send(const TReply& reply) override {
-    PrepareReply(message_, reply);
-    try {
-      smtp_.Connect();
-      smtp_.SendMessage();
-    } catch (...) {
-      // The failure is what the cycle reports; a second one from closing a
-      // broken connection would only hide it.
-      try {
-        smtp_.Disconnect();
-      } catch (...) {
-      }
-      message_.Recipients().Clear();
-      throw;
-    }
-    try {
-      smtp_.Disconnect();
-    } catch (...) {
-      message_.Recipients().Clear();
-      throw;
-    }
-    message_.Recipients().Clear();
+    // Whatever became of the last reply, this one goes to its own requester.
+    session_.Message().Recipients().Clear();
+    PrepareReply(session_.Message(), reply);
+    session_.Send();
   }
 
  private:
-  mail::TmsMessage message_;
-  transport::TmsSMTP smtp_;
+  transport::TSmtpSession session_;
 };
 
 }  // namespace

@@ -52,8 +52,9 @@ struct RecordingMailer : newsletter::Mailer {
     if (OnSending) OnSending();
     if (during) during(n);
     if (cancelled) {
-      if (OnError) OnError("Operation canceled");
-      throw platform::Exception("Operation canceled");
+      std::string msg = "Operation canceled";
+      if (OnError) OnError(msg);
+      throw platform::Exception(msg);
     }
     if (n == reject_in_message) {
       bool proceed = false;

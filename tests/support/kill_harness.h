@@ -3,7 +3,7 @@
 //
 //   testsupport::KillHarness harness(seed);
 //   for (int run = 0; run < 200; ++run) {
-//     harness.KillDuring([&](long i) { StoreSubscribers(path, i % 2 ? a : b); });
+//     harness.KillDuring([&](long i) { file.Store(i % 2 ? a : b); });
 //     ... check the file is one of the states the operation moves between ...
 //   }
 //

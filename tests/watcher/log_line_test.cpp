@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include "watcher/log_line.h"
+
+namespace watcher {
+namespace {
+
+TEST(LogLine, TimeInFrontOfTheText) {
+  std::tm t{};
+  t.tm_hour = 7;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  EXPECT_EQ(LogLine(t, " Started Sifting"), "07:05:09 Started Sifting");
+  t.tm_hour = 23;
+  t.tm_min = 59;
+  t.tm_sec = 58;
+  EXPECT_EQ(LogLine(t, " ADD - a@x.org added to list"), "23:59:58 ADD - a@x.org added to list");
+}
+
+}  // namespace
+}  // namespace watcher

@@ -1,0 +1,79 @@
+// TSmtpSession: the SMTP client as each program holds it. One TmsSMTP with
+// one message of its own for the owner's whole life, set up alike in both
+// programs (plain text, no return receipt, port 25, sockets ready), its
+// events handed on to the owner without the sending component, and the
+// session ended on every path: QUIT when the dialogue allows it, and the
+// socket closed in any case, so a failed send never leaves a half-open
+// session for the next one to stumble into.
+//
+//   transport::TSmtpEvents events;               // the owner's handlers
+//   transport::TSmtpSession session(events);
+//   session.SetServer("mail.example.org");       // or "host:2525"
+//   session.Message().Recipients().AddAddress("ann@example.org", "");
+//   session.Send();                              // failures raise
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "mail/message.h"
+#include "transport/smtp.h"
+
+namespace transport {
+
+// What a session reports, in the order one Send reports it: OnOpen,
+// OnSending, OnAddressRejected for each refused recipient (the message goes
+// on only when the handler sets proceed), OnProgress during the data,
+// OnMailSent, OnClosed. OnError fires before a network, time-out or cancel
+// failure is raised, with the text it will carry (a handler may reword it);
+// OnCancel when the session is cancelled.
+struct TSmtpEvents {
+  std::function<void()> OnOpen;
+  std::function<void()> OnSending;
+  std::function<void(const std::string& address, const std::string& server_reply, bool& proceed)> OnAddressRejected;
+  std::function<void(std::string& msg)> OnError;
+  std::function<void()> OnMailSent;
+  std::function<void()> OnClosed;
+  std::function<void()> OnCancel;
+  // The share of the message's data sent so far, as done out of total. The
+  // closing (0, 0) of a transfer is no step back and is not reported.
+  std::function<void(long long done, long long total)> OnProgress;
+};
+
+class TSmtpSession {
+ public:
+  // events receives everything the client reports; it must outlive the
+  // session. Handlers may be set or changed at any time.
+  explicit TSmtpSession(TSmtpEvents& events);
+  ~TSmtpSession();
+  TSmtpSession(const TSmtpSession&) = delete;
+  TSmtpSession& operator=(const TSmtpSession&) = delete;
+
+  mail::TmsMessage& Message() { return message_; }
+
+  void SetServer(const std::string& server) { smtp_.Server = server; }
+  const std::string& Server() const { return smtp_.Server; }
+  void SetTimeOut(int seconds) { smtp_.SetTimeOut(seconds); }
+
+  // Opens the connection and greets the server; nothing when connected.
+  // A failure ends the session before it is raised.
+  void Connect();
+  // Connects when needed, sends the message and ends the session, whatever
+  // happened. The first failure is the one raised.
+  void Send();
+  // Ends the session: QUIT, then the socket is closed, also when QUIT is
+  // refused (that refusal is then raised). Nothing when not connected.
+  void Disconnect();
+  // Ends the operation in progress, which then raises its cancel error.
+  void Cancel() { smtp_.Cancel(); }
+
+ private:
+  // Closes the socket after a failure, raising nothing of its own: the
+  // failure in hand is the one to report.
+  void CloseQuietly() noexcept;
+
+  mail::TmsMessage message_;
+  TmsSMTP smtp_;
+};
+
+}  // namespace transport
