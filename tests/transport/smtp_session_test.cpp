@@ -104,8 +104,7 @@ TEST_F(SmtpSessionTest, EveryPathEndsTheSessionAndTheNextSendStartsAnew) {
       {"greeting refused at connect", {Send("554 busy"), Expect("QUIT", "221 bye")},
        [](TSmtpSession& s) { s.Connect(); }},
       {"HELO refused at connect",
-       {Send("220 ready"), Expect("HELO *", "501 bad name"), Expect("HELO", "502 go away"),
-        Expect("QUIT", "221 bye")},
+       {Send("220 ready"), Expect("HELO *", "501 bad name"), Expect("QUIT", "221 bye")},
        [](TSmtpSession& s) { s.Connect(); }},
       {"QUIT refused at disconnect", Greeting() + Steps{Expect("QUIT", "500 not now")},
        [](TSmtpSession& s) {
