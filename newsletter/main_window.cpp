@@ -32,6 +32,7 @@
 #include "settings/registry.h"
 #include "settings/schema.h"
 #include "settings/ui/icons.h"
+#include "settings/ui/list_names_watch.h"
 #include "settings/ui/modal.h"
 #include "settings/ui/options_form.h"
 
@@ -325,6 +326,8 @@ void TForm1::FormCreate(const QStringList& arguments) {
   SetPanel(0, "Date: " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
   SetPanel(1, "Version 2.6");
   settings::Guarded(this, [&] { UpdateLists(); });
+  // Lists the other program creates or deletes show up without a restart.
+  new settings::TListNamesWatch(this, [this](const auto& names) { settings::RefillListNames(*ComboBox2, names); });
 
   settings::Guarded(this, [&] {
     settings::TRegistry reg;
