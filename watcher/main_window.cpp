@@ -64,7 +64,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
   new settings::TListNamesWatch(this, [this](const auto&) { RefreshListNames(); });
 
   // Created after the window, as at every program start: it reads the
-  // options once, now, and keeps unsaved edits for the whole run.
+  // options now, and again each time it opens.
   options_form_ = new settings::TOptionsForm(this);
   options_form_->setObjectName("OptionsForm");
   options_form_->Load();
