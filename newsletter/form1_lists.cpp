@@ -22,6 +22,7 @@
 #include "settings/data_layout.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
+#include "settings/ui/list_names_watch.h"
 #include "settings/ui/options_form.h"
 #include "ui/modal.h"
 
@@ -50,14 +51,7 @@ void TForm1::UpdateLists() {
     sender_address_ = platform::CutShortString(*address);
 
   reg.OpenKey(settings::kListsKey, true);
-  {
-    // Replacing the items must not count as a change of the selector's text.
-    const QSignalBlocker block(ComboBox2);
-    const QString text = ComboBox2->currentText();
-    ComboBox2->clear();
-    for (const std::string& name : reg.KeyNames()) ComboBox2->addItem(Q(name));
-    ComboBox2->setEditText(text);
-  }
+  settings::RefillListNames(*ComboBox2, reg.KeyNames());
 
   Label4->setText(smtp_server_.empty() ? "No SMTP server configured" : Q("SMTP: " + smtp_server_));
   Label6->setText(sender_address_.empty() ? "No return address configured" : Q("E-mail: " + sender_address_));

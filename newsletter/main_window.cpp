@@ -32,6 +32,7 @@
 #include "platform/version.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
+#include "settings/ui/list_names_watch.h"
 #include "settings/ui/options_form.h"
 #include "ui/icons.h"
 #include "ui/modal.h"
@@ -326,6 +327,8 @@ void TForm1::FormCreate(const QStringList& arguments) {
   SetPanel(0, "Date: " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
   SetPanel(1, platform::kVersionCaption);
   ui::Guarded(this, [&] { UpdateLists(); });
+  // Lists the other program creates or deletes show up without a restart.
+  new settings::TListNamesWatch(this, [this](const auto& names) { settings::RefillListNames(*ComboBox2, names); });
 
   ui::Guarded(this, [&] {
     settings::TRegistry reg;

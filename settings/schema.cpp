@@ -22,15 +22,7 @@ void Write(TRegistry& reg, TNumber value, int number) { reg.WriteString(value.na
 
 void WriteOptions(TRegistry& reg, const TEditedOptions& o) {
   reg.OpenKey(kOptionsKey, true);
-  Write(reg, options::kMonitor, o.monitor);
-  Write(reg, options::kPop3Server, o.pop3_server);
-  Write(reg, options::kPop3Username, o.pop3_username);
-  Write(reg, options::kPop3Password, o.pop3_password);
-  Write(reg, options::kSmtpServer, o.smtp_server);
-  Write(reg, options::kPop3Timeout, o.pop3_timeout);
-  Write(reg, options::kInterval.AsText(), o.interval);
-  Write(reg, options::kGrouped, o.grouped);
-  Write(reg, options::kSystray, o.systray);
+  ForEachEditedOption(o, [&](auto value, const auto& data) { Write(reg, value, data); });
 }
 
 TListSettings ReadListSettings(TRegistry& reg, const std::string& list) {
@@ -49,16 +41,7 @@ TListSettings ReadListSettings(TRegistry& reg, const std::string& list) {
 
 void WriteListSettings(TRegistry& reg, const TListSettings& list) {
   reg.OpenKey(ListKey(list.name), true);
-  Write(reg, list_values::kSubscribe, list.subscribe);
-  Write(reg, list_values::kUnsubscribe, list.unsubscribe);
-  Write(reg, list_values::kReturnEmail, list.return_email);
-  Write(reg, list_values::kSendersName, list.senders_name);
-  Write(reg, list_values::kReplySubscribe, list.reply_subscribe);
-  Write(reg, list_values::kReplyUnsubscribe, list.reply_unsubscribe);
-  Write(reg, list_values::kAppendUnsubscribe, list.append_unsubscribe);
-  Write(reg, list_values::kDelete, list.delete_mail);
-  Write(reg, list_values::kUseHeader, list.use_header);
-  Write(reg, list_values::kUseSignature, list.use_signature);
+  ForEachListValue(list, [&](auto value, const auto& data) { Write(reg, value, data); });
 }
 
 }  // namespace settings

@@ -130,6 +130,19 @@ struct TEditedOptions {
   bool grouped = false;
   bool systray = false;
 };
+// Calls put(value, data) for each of the nine, in the order they are written.
+template <class F>
+void ForEachEditedOption(const TEditedOptions& o, F&& put) {
+  put(options::kMonitor, o.monitor);
+  put(options::kPop3Server, o.pop3_server);
+  put(options::kPop3Username, o.pop3_username);
+  put(options::kPop3Password, o.pop3_password);
+  put(options::kSmtpServer, o.smtp_server);
+  put(options::kPop3Timeout, o.pop3_timeout);
+  put(options::kInterval.AsText(), o.interval);
+  put(options::kGrouped, o.grouped);
+  put(options::kSystray, o.systray);
+}
 // Opens the Options key (creating it) and writes the nine values.
 void WriteOptions(TRegistry& reg, const TEditedOptions& options);
 
@@ -156,8 +169,23 @@ struct TListSettings {
 // flag, so the rest stay false.
 TListSettings ReadListSettings(TRegistry& reg, const std::string& list);
 
-// The options dialog's Save: opens the list's key (creating it; this is how a
-// list comes into being) and writes all ten values, texts first.
+// Calls put(value, data) for each of the ten values the options dialog
+// edits, texts first, in the order they are written.
+template <class F>
+void ForEachListValue(const TListSettings& l, F&& put) {
+  put(list_values::kSubscribe, l.subscribe);
+  put(list_values::kUnsubscribe, l.unsubscribe);
+  put(list_values::kReturnEmail, l.return_email);
+  put(list_values::kSendersName, l.senders_name);
+  put(list_values::kReplySubscribe, l.reply_subscribe);
+  put(list_values::kReplyUnsubscribe, l.reply_unsubscribe);
+  put(list_values::kAppendUnsubscribe, l.append_unsubscribe);
+  put(list_values::kDelete, l.delete_mail);
+  put(list_values::kUseHeader, l.use_header);
+  put(list_values::kUseSignature, l.use_signature);
+}
+// Opens the list's key (creating it; this is how a list comes into being)
+// and writes all ten values.
 void WriteListSettings(TRegistry& reg, const TListSettings& list);
 
 }  // namespace settings

@@ -9,6 +9,7 @@
 
 #include "platform/shell.h"
 #include "settings/data_layout.h"
+#include "settings/ui/list_names_watch.h"
 #include "settings/ui/options_form.h"
 #include "ui/modal.h"
 #include "watcher/sifter_icon.h"
@@ -59,9 +60,11 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
 
   WireMailEvents();
   FormCreate();
+  // Lists the other program creates or deletes show up without a restart.
+  new settings::TListNamesWatch(this, [this](const auto&) { RefreshListNames(); });
 
   // Created after the window, as at every program start: it reads the
-  // options once, now, and keeps unsaved edits for the whole run.
+  // options now, and again each time it opens.
   options_form_ = new settings::TOptionsForm(this);
   options_form_->setObjectName("OptionsForm");
   options_form_->Load();

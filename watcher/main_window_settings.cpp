@@ -5,6 +5,7 @@
 #include "platform/string_list.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
+#include "settings/ui/list_names_watch.h"
 #include "watcher/main_window.h"
 
 namespace watcher {
@@ -26,8 +27,7 @@ void TForm1::RefreshListNames() {
   names.SetSorted(true);
   names.SetDuplicates(platform::Duplicates::Accept);
   for (const std::string& name : reg.KeyNames()) names.Add(name);
-  list_box1_->clear();
-  for (const std::string& name : names.Items()) list_box1_->addItem(QString::fromStdString(name));
+  settings::RefillListNames(*list_box1_, names.Items());
 }
 
 void TForm1::Defaults() {

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/string_list.h"
+#include "platform/text.h"
 #include "settings/data_layout.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
@@ -70,12 +71,51 @@ bool TOptionsForm::Load() { return ui::Guarded(this, [&] { FormCreate(); }); }
 
 int TOptionsForm::Execute() {
   OptionsCaller = "Yes";
+  Reload();
   const int result = ui::ExecModal(*this);
   if (OnClosed) OnClosed(*this);
   return result;
 }
 
+void TOptionsForm::Reload() {
+  ui::Guarded(this, [&] { FormCreate(); });
+  // An empty field would read the Lists key itself as a list.
+  if (!ListName().empty()) ui::Guarded(this, [&] { ComboBox1Change(); });
+}
+
+TEditedOptions TOptionsForm::EditedOptions() const {
+  TEditedOptions edited;
+  edited.monitor = S(Edit9->text());
+  edited.pop3_server = S(Edit1->text());
+  edited.pop3_username = S(Edit2->text());
+  edited.pop3_password = S(Edit3->text());
+  edited.smtp_server = S(Edit6->text());
+  edited.pop3_timeout = SpinEdit1->value();
+  edited.interval = S(Edit10->text());
+  edited.grouped = CheckBox8->isChecked();
+  edited.systray = CheckBox5->isChecked();
+  return edited;
+}
+
+TListSettings TOptionsForm::EditedList() const {
+  TListSettings edited;
+  edited.name = ListName();
+  edited.subscribe = S(Edit4->text());
+  edited.unsubscribe = S(Edit5->text());
+  edited.return_email = S(Edit7->text());
+  edited.senders_name = S(Edit8->text());
+  edited.reply_subscribe = CheckBox1->isChecked();
+  edited.reply_unsubscribe = CheckBox2->isChecked();
+  edited.append_unsubscribe = CheckBox4->isChecked();
+  edited.delete_mail = CheckBox3->isChecked();
+  edited.use_header = CheckBox6->isChecked();
+  edited.use_signature = CheckBox7->isChecked();
+  return edited;
+}
+
 void TOptionsForm::FormCreate() {
+  // Until everything is read, Save writes every value as shown.
+  options_shown_.Clear();
   TRegistry reg;
   reg.OpenKey(kOptionsKey, true);
   data_folder_ = Read(reg, options::kPath);
@@ -88,19 +128,27 @@ void TOptionsForm::FormCreate() {
 
   // A stored value that cannot be used is reported, but must not keep the
   // values after it (the lists above all) from loading.
+  // Read again when the dialog opens: what an absent value shows must not
+  // be what an earlier reading or an unsaved edit left.
+  SpinEdit1->setValue(kDefaultTimeout);
+  CheckBox5->setChecked(false);
+  CheckBox8->setChecked(false);
   std::vector<std::string> problems;
+  std::vector<const char*> unshown;  // stored, but not what the dialog shows
   if (const auto text = ReadIfExists(reg, options::kPop3Timeout.AsText())) {
     try {
       SpinEdit1->setValue(platform::StrToInt(*text));
     } catch (const platform::EConvertError&) {
       problems.push_back("The stored POP3 time-out '" + *text + "' is not a whole number; the dialog shows " +
                          std::to_string(SpinEdit1->value()) + " instead.");
+      unshown.push_back(options::kPop3Timeout.name);
     }
   }
   try {
     if (const auto systray = ReadIfExists(reg, options::kSystray)) CheckBox5->setChecked(*systray);
   } catch (const std::exception& e) {
     problems.push_back(e.what());
+    unshown.push_back(options::kSystray.name);
   }
   // Save writes "Grouped" from this box, so it must show the stored flag:
   // left unchecked, every save would silently turn grouped sending off.
@@ -108,7 +156,12 @@ void TOptionsForm::FormCreate() {
     if (const auto grouped = ReadIfExists(reg, options::kGrouped)) CheckBox8->setChecked(*grouped);
   } catch (const std::exception& e) {
     problems.push_back(e.what());
+    unshown.push_back(options::kGrouped.name);
   }
+  RememberOptions(options_shown_, EditedOptions());
+  // A value the dialog could not show is replaced by what it shows at the
+  // next save, as before, instead of staying unusable.
+  for (const char* name : unshown) options_shown_.Forget(name);
   FillListNames();
 
   if (!problems.empty()) {
@@ -133,10 +186,18 @@ void TOptionsForm::SetListText(const QString& text) {
   ComboBox1->setEditText(text);
 }
 
+void TOptionsForm::ForgetShownList(const std::string& list) {
+  shown_list_ = list;
+  list_shown_.Clear();
+  subscribe_reply_shown_.reset();
+  unsubscribe_reply_shown_.reset();
+}
+
 void TOptionsForm::ComboBox1Change() {
   const std::string list = ListName();
   TRegistry reg;
   if (!reg.OpenKey(ListKey(list), false)) return;
+  ForgetShownList(list);  // until the list is read whole
   Edit4->setText(Q(Read(reg, list_values::kSubscribe)));
   Edit5->setText(Q(Read(reg, list_values::kUnsubscribe)));
   Edit7->setText(Q(Read(reg, list_values::kReturnEmail)));
@@ -154,11 +215,14 @@ void TOptionsForm::ComboBox1Change() {
   const std::string subscribe_reply = datafolder::SubscribeReply(data_folder_, list);
   if (CheckBox1->isChecked() && platform::FileExists(subscribe_reply)) {
     memo1->setPlainText(FileLines(subscribe_reply));
+    subscribe_reply_shown_ = memo1->toPlainText();
   }
   const std::string unsubscribe_reply = datafolder::UnsubscribeReply(data_folder_, list);
   if (CheckBox2->isChecked() && platform::FileExists(unsubscribe_reply)) {
     memo2->setPlainText(FileLines(unsubscribe_reply));
+    unsubscribe_reply_shown_ = memo2->toPlainText();
   }
+  RememberListSettings(list_shown_, EditedList());
 }
 
 void TOptionsForm::button5Click() {
@@ -188,38 +252,30 @@ void TOptionsForm::button2Click() {
   if (!list.empty()) platform::CreateDir(datafolder::ListFolder(data_folder_, list));
 
   TRegistry reg;
-  TEditedOptions edited;
-  edited.monitor = S(Edit9->text());
-  edited.pop3_server = S(Edit1->text());
-  edited.pop3_username = S(Edit2->text());
-  edited.pop3_password = S(Edit3->text());
-  edited.smtp_server = S(Edit6->text());
-  edited.pop3_timeout = SpinEdit1->value();
-  edited.interval = S(Edit10->text());
-  edited.grouped = CheckBox8->isChecked();
-  edited.systray = CheckBox5->isChecked();
-  WriteOptions(reg, edited);
+  SaveOptions(reg, EditedOptions(), options_shown_);
 
   if (list.empty()) return;
-  TListSettings edited_list;
-  edited_list.name = list;
-  edited_list.subscribe = S(Edit4->text());
-  edited_list.unsubscribe = S(Edit5->text());
-  edited_list.return_email = S(Edit7->text());
-  edited_list.senders_name = S(Edit8->text());
-  edited_list.reply_subscribe = CheckBox1->isChecked();
-  edited_list.reply_unsubscribe = CheckBox2->isChecked();
-  edited_list.append_unsubscribe = CheckBox4->isChecked();
-  edited_list.delete_mail = CheckBox3->isChecked();
-  edited_list.use_header = CheckBox6->isChecked();
-  edited_list.use_signature = CheckBox7->isChecked();
-  WriteListSettings(reg, edited_list);
+  // Values read from another list (or none, for a new one) say nothing about
+  // this one: everything is written.
+  if (!platform::SameTextAscii(list, shown_list_)) ForgetShownList(list);
+  SaveListSettings(reg, EditedList(), list_shown_);
   platform::CreateDir(datafolder::ListFolder(data_folder_, list));
   // The watcher reads these while it runs: replace them whole, never half.
-  if (CheckBox1->isChecked())
-    platform::WriteFileAtomic(datafolder::SubscribeReply(data_folder_, list), MemoFileText(*memo1));
-  if (CheckBox2->isChecked())
-    platform::WriteFileAtomic(datafolder::UnsubscribeReply(data_folder_, list), MemoFileText(*memo2));
+  const std::string subscribe_reply = datafolder::SubscribeReply(data_folder_, list);
+  if (CheckBox1->isChecked() && ReplyToWrite(*memo1, subscribe_reply_shown_, subscribe_reply)) {
+    platform::WriteFileAtomic(subscribe_reply, MemoFileText(*memo1));
+    subscribe_reply_shown_ = memo1->toPlainText();
+  }
+  const std::string unsubscribe_reply = datafolder::UnsubscribeReply(data_folder_, list);
+  if (CheckBox2->isChecked() && ReplyToWrite(*memo2, unsubscribe_reply_shown_, unsubscribe_reply)) {
+    platform::WriteFileAtomic(unsubscribe_reply, MemoFileText(*memo2));
+    unsubscribe_reply_shown_ = memo2->toPlainText();
+  }
+}
+
+bool TOptionsForm::ReplyToWrite(const QPlainTextEdit& memo, const std::optional<QString>& shown,
+                                const std::string& path) const {
+  return !shown || memo.toPlainText() != *shown || !platform::FileExists(path);
 }
 
 void TOptionsForm::button1Click() {
@@ -230,6 +286,7 @@ void TOptionsForm::button1Click() {
     reg.OpenKey(kListsKey, true);
     reg.DeleteKey(ListKey(list));
   }
+  ForgetShownList("");
   SetListText("");
   Edit4->clear();
   Edit5->clear();

@@ -3,14 +3,21 @@
 // mailing list at a time. Lists are created, saved and deleted here.
 //
 // Use: construct once per run, Load() once, and Execute() whenever the user
-// asks for the options. Execute() shows the dialog modally and then calls
+// asks for the options. Execute() reads the stored values again (the other
+// program may have changed them), shows the dialog modally and then calls
 // OnClosed, where each program re-reads the settings it uses. Closing never
-// saves; fields edited and not saved are still there the next time.
+// saves. Save writes only the values the user changed since they were read,
+// and those the store lacks, so what the other program set meanwhile stays.
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "settings/schema.h"
+#include "settings/shown_values.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,9 +40,13 @@ class TOptionsForm : public QDialog {
   // Loads the options from the settings store. Failures are shown in a
   // message box; the rest of the options still load. False when any failed.
   bool Load();
-  // Sets OptionsCaller to "Yes", shows the dialog modally, then runs
-  // OnClosed. Returns the dialog's result.
+  // Sets OptionsCaller to "Yes", reads the stored options and the list named
+  // in the list field again, shows the dialog modally, then runs OnClosed.
+  // Returns the dialog's result.
   int Execute();
+  // The reading that Execute() does before it shows the dialog: unsaved
+  // edits give way to what is stored. Failures are shown in message boxes.
+  void Reload();
 
   // "Yes" while a program shows the dialog: Close then only closes it
   // (otherwise Close ends the application).
@@ -45,6 +56,9 @@ class TOptionsForm : public QDialog {
   // The data folder ("Path"), read when the options are loaded.
   const std::string& DataFolder() const { return data_folder_; }
   std::string ListName() const;  // the list field's text
+  // What the fields hold now, as Save would store it.
+  TEditedOptions EditedOptions() const;
+  TListSettings EditedList() const;
 
   // ---- Handlers ----
   void FormCreate();        // the loading itself; raises on a failure
@@ -69,6 +83,8 @@ class TOptionsForm : public QDialog {
   // without a viewer leave it empty.
   std::function<void(TOptionsForm&, const std::string& path)> ShowHelpText;
 
+  // The POP3 time-out shown while none is stored.
+  static constexpr int kDefaultTimeout = 60;
   // The default texts of the two reply boxes.
   static QString DefaultSubscribeReply();
   static QString DefaultUnsubscribeReply();
@@ -124,8 +140,21 @@ class TOptionsForm : public QDialog {
   void SetListText(const QString& text);  // without loading a list
   void FillListNames();
   void InstallHelpTriggers();
+  void ForgetShownList(const std::string& list);
+  // Whether Save must write a reply box to its file: the box is not what was
+  // read from that file, or the user changed it, or the file is gone.
+  bool ReplyToWrite(const QPlainTextEdit& memo, const std::optional<QString>& shown, const std::string& path) const;
 
   std::string data_folder_;
+  // What the fields showed when the options and the list were read; Save
+  // compares with it.
+  TShownValues options_shown_;
+  std::string shown_list_;  // the list whose values list_shown_ holds
+  TShownValues list_shown_;
+  // A reply box's text as read from the list's file; nothing when the box
+  // shows something else (the previous list's text or the default).
+  std::optional<QString> subscribe_reply_shown_;
+  std::optional<QString> unsubscribe_reply_shown_;
 };
 
 }  // namespace settings

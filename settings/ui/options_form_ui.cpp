@@ -149,7 +149,7 @@ void TOptionsForm::CreateServerGroup() {
   SpinEdit1 = new QSpinBox(GroupBox1);
   SpinEdit1->setObjectName("SpinEdit1");
   SpinEdit1->setRange(0, 9999);  // four digits
-  SpinEdit1->setValue(60);
+  SpinEdit1->setValue(kDefaultTimeout);
   CheckBox5 = MakeCheck(GroupBox1, "CheckBox5", "Start Sifter in the S&ystem Tray");
   CheckBox8 = MakeCheck(GroupBox1, "CheckBox8", "Send in groups of 5");
 

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: temporary folders and a private settings store.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -34,6 +35,11 @@ class SettingsSandbox {
   std::string old_config_, old_data_;
   bool had_config_ = false, had_data_ = false;
 };
+
+// Runs body in a forked child, as the other program would: its own
+// connection to the settings store, its own file writes. The child touches
+// no window. True when body returned; false when it raised or died.
+bool InOtherProcess(const std::function<void()>& body);
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -1,0 +1,30 @@
+#include "settings/shown_values.h"
+
+#include <strings.h>
+
+namespace settings {
+
+// Value names match without regard to case, in the store and here.
+bool TShownValues::NoCase::operator()(const std::string& a, const std::string& b) const {
+  return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+void RememberOptions(TShownValues& shown, const TEditedOptions& options) {
+  ForEachEditedOption(options, [&](auto value, const auto& data) { shown.Remember(value, data); });
+}
+
+void SaveOptions(TRegistry& reg, const TEditedOptions& options, TShownValues& shown) {
+  reg.OpenKey(kOptionsKey, true);
+  ForEachEditedOption(options, [&](auto value, const auto& data) { shown.Save(reg, value, data); });
+}
+
+void RememberListSettings(TShownValues& shown, const TListSettings& list) {
+  ForEachListValue(list, [&](auto value, const auto& data) { shown.Remember(value, data); });
+}
+
+void SaveListSettings(TRegistry& reg, const TListSettings& list, TShownValues& shown) {
+  reg.OpenKey(ListKey(list.name), true);
+  ForEachListValue(list, [&](auto value, const auto& data) { shown.Save(reg, value, data); });
+}
+
+}  // namespace settings
