@@ -32,7 +32,9 @@ class TSubscriptionProcessor {
   // Sends one reply; raises when it cannot.
   std::function<void(const TReply& reply)> SendReply;
 
-  // Requests handled since the program started, repeated ones included.
+  // Subscribers added to and deleted from a list since the program started:
+  // a request that changes nothing (already subscribed, not subscribed) is
+  // logged as such, not counted and not answered.
   int AddedCount = 0;
   int DeletedCount = 0;
 

@@ -98,12 +98,12 @@ TEST_F(CycleTest, WithoutDeleteRequestsComeBackEveryCycle) {
     if (line.rfind(" ADD", 0) == 0 || line.rfind(" DEL", 0) == 0) requests.push_back(line);
   }
   EXPECT_EQ(requests, (Texts{" ADD - ann@x.org added to list", " DEL - bob@x.org Deleted from list",
-                             " DEL - bob@x.org Deleted from list"}));
+                             " ADD - ann@x.org already subscribed", " DEL - bob@x.org was not subscribed"}));
   Texts subjects;
   for (const TReply& r : smtp->sent) subjects.push_back(r.subject);
-  EXPECT_EQ(subjects, (Texts{"Subscription - news", "Unsubscribe - news", "Unsubscribe - news"}));
-  EXPECT_EQ(form->PanelText(0), "Added - 2");
-  EXPECT_EQ(form->PanelText(1), "Deleted - 2");
+  EXPECT_EQ(subjects, (Texts{"Subscription - news", "Unsubscribe - news"})) << "each requester is answered once";
+  EXPECT_EQ(form->PanelText(0), "Added - 1");
+  EXPECT_EQ(form->PanelText(1), "Deleted - 1");
   EXPECT_EQ(testsupport::ReadFile(Members("news")), "ann@x.org\r\n");
 }
 
