@@ -9,17 +9,31 @@
 
 namespace watcher {
 
-std::string TSubscriptionProcessor::Requester(std::string_view from) const {
+std::optional<std::string> TSubscriptionProcessor::Requester(std::string_view from) const {
   std::string address, name;
-  mail::SplitAddress(from, address, name);
-  // Without an address there is nobody to add, remove or answer; an empty
-  // line in members.usr would only be a broken entry.
-  if (address.empty()) throw platform::Exception("The request mail names no sender address");
+  try {
+    mail::SplitAddress(from, address, name);
+  } catch (const platform::Exception&) {
+    address.clear();
+  }
+  // Without an address there is nobody to add, remove or answer (an empty
+  // line in members.usr would only be a broken entry). Such a mail is no
+  // failure of the cycle: were it one, it would end every later cycle's walk
+  // at the same place, and the requests behind it would never be handled.
+  if (address.empty()) {
+    if (Log) Log(" ERR - Request skipped, no sender address in \"" + std::string(from) + "\"");
+    return std::nullopt;
+  }
   return address;
 }
 
 void TSubscriptionProcessor::Subscribe(const TListSettings& list, int message, std::string_view from) {
-  const std::string address = Requester(from);
+  const std::optional<std::string> requester = Requester(from);
+  if (!requester) {
+    if (list.delete_mail && MarkForDelete) MarkForDelete(message);
+    return;
+  }
+  const std::string& address = *requester;
   const bool is_new = lists::TSubscriberFile(datafolder::MembersFile(data_folder, list.name)).Add(address);
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
   if (!is_new) {
@@ -38,7 +52,9 @@ void TSubscriptionProcessor::Subscribe(const TListSettings& list, int message, s
 
 void TSubscriptionProcessor::Unsubscribe(const TListSettings& list, int message, std::string_view from) {
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
-  const std::string address = Requester(from);
+  const std::optional<std::string> requester = Requester(from);
+  if (!requester) return;
+  const std::string& address = *requester;
   const int removed = lists::TSubscriberFile(datafolder::MembersFile(data_folder, list.name)).Remove(address);
   // Rewriting a long list takes a moment: let the window catch up.
   platform::ProcessMessages();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,13 +39,15 @@ class TSubscriptionProcessor {
   int AddedCount = 0;
   int DeletedCount = 0;
 
-  // from: the message's From header value. Each raises on failure; what was
-  // done before the failure (a subscriber appended, a mark) stays done.
+  // from: the message's From header value. A From that gives no address is
+  // logged and the request skipped (still marked when the list deletes
+  // handled mail). Each raises on failure; what was done before the failure
+  // (a subscriber appended, a mark) stays done.
   void Subscribe(const TListSettings& list, int message, std::string_view from);
   void Unsubscribe(const TListSettings& list, int message, std::string_view from);
 
  private:
-  std::string Requester(std::string_view from) const;
+  std::optional<std::string> Requester(std::string_view from) const;
 };
 
 // The header values of one waiting message that requests are judged by.

@@ -186,12 +186,9 @@ TEST(Subscription, AFailureEndsTheWalkAndKeepsWhatWasDone) {
     std::vector<int> marks;
   };
   const FailCase cases[] = {
-      {"sender that cannot be parsed", {{"join", "a@x.org"}, {"join", "Bob <bob@x.org"}, {"join", "c@x.org"}},
-       false, "a@x.org\r\n", {" ADD - a@x.org added to list"}, {0}},
-      {"no sender address at all", {{"join", ""}, {"join", "c@x.org"}}, false, nullptr, {}, {}},
-      // The unsubscribe request is marked before the sender is read.
-      {"unsubscribe without sender", {{"leave", "<>"}}, false, nullptr, {}, {0}},
       {"list folder missing", {{"join", "a@x.org"}}, true, nullptr, {}, {}},
+      {"list folder missing, after a skipped request", {{"join", "<>"}, {"join", "a@x.org"}}, true, nullptr,
+       {" ERR - Request skipped, no sender address in \"<>\""}, {0}},
   };
   for (const FailCase& c : cases) {
     Walk w;
@@ -204,6 +201,40 @@ TEST(Subscription, AFailureEndsTheWalkAndKeepsWhatWasDone) {
       EXPECT_FALSE(Exists(w.Members("news"))) << c.what;
     EXPECT_EQ(w.log, c.log) << c.what;
     EXPECT_EQ(w.marks, c.marks) << c.what;
+  }
+}
+
+// A request mail that names no sender cannot be carried out, but it must not
+// end the walk either: it would do so again in every later cycle, and the
+// requests behind it would never be handled.
+TEST(Subscription, ARequestWithoutASenderIsSkipped) {
+  const struct {
+    const char* what;
+    const char* members_before;
+    std::vector<TRequestMail> mails;
+    const char* members_after;
+    Texts log;
+    std::vector<int> marks;
+  } cases[] = {
+      {"sender that cannot be parsed", "", {{"join", "a@x.org"}, {"join", "Bob <bob@x.org"}, {"join", "c@x.org"}},
+       "a@x.org\r\nc@x.org\r\n",
+       {" ADD - a@x.org added to list", " ERR - Request skipped, no sender address in \"Bob <bob@x.org\"",
+        " ADD - c@x.org added to list"},
+       {0, 1, 2}},
+      {"no From header at all", "", {{"join", ""}, {"join", "c@x.org"}}, "c@x.org\r\n",
+       {" ERR - Request skipped, no sender address in \"\"", " ADD - c@x.org added to list"}, {0, 1}},
+      {"unsubscribe without sender", "z@x.org\r\n", {{"leave", "<>"}}, "z@x.org\r\n",
+       {" ERR - Request skipped, no sender address in \"<>\""}, {0}},
+  };
+  for (const auto& c : cases) {
+    Walk w;
+    w.List("news", "join", "leave").reply_subscribe = false;
+    WriteFile(w.Members("news"), c.members_before);
+    EXPECT_NO_THROW(w.Run(c.mails)) << c.what;
+    EXPECT_EQ(ReadFile(w.Members("news")), c.members_after) << c.what;
+    EXPECT_EQ(w.log, c.log) << c.what;
+    EXPECT_EQ(w.marks, c.marks) << c.what << ": a skipped request leaves the mailbox like a handled one";
+    EXPECT_EQ(w.processor.DeletedCount, 0) << c.what;
   }
 }
 
