@@ -163,12 +163,11 @@ void TForm1::ShowRunState() {
     timer_->start();
   }
   SetPanel(2, QString::fromStdString(view.status));
-  const QString failure = poll_failures_.Failing()
-                              ? QString("%1 failed polls, the last: %2")
-                                    .arg(poll_failures_.Count())
-                                    .arg(QString::fromStdString(poll_failures_.Reason()))
-                              : QString();
-  panels_[2]->setToolTip(run_state_ == TRunState::Idle ? QString() : failure);
+  // The whole reason, which the tray tooltip may have to cut.
+  const bool failing = run_state_ != TRunState::Idle && poll_failures_.Failing();
+  panels_[2]->setToolTip(
+      failing ? QString::fromStdString(FailedPolls(poll_failures_.Count()) + ", the last: " + poll_failures_.Reason())
+              : QString());
   setWindowTitle(QString::fromStdString(view.caption));
   if (tray_icon_->ToolTip() != view.tooltip) tray_icon_->SetToolTip(view.tooltip);
 }

@@ -59,8 +59,7 @@ void TForm1::checkmail() {
   try {
     const std::vector<TRequestMail> mails = pop_->ReadRequests();
     if (const int failed = poll_failures_.Succeeded()) {
-      Log(" POP - Mailbox read again after " + std::to_string(failed) +
-          (failed == 1 ? " failed poll" : " failed polls"));
+      Log(" POP - Mailbox read again after " + FailedPolls(failed));
     }
     if (run_state_ != TRunState::Polling) {
       // Stop or Close came as the read ended: nothing is handled now.

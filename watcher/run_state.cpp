@@ -15,6 +15,10 @@ int TPollFailures::Succeeded() {
   return failed;
 }
 
+std::string FailedPolls(int count) {
+  return std::to_string(count) + (count == 1 ? " failed poll" : " failed polls");
+}
+
 TRunView ViewOf(TRunState state, int minutes_left, const TPollFailures& failures) {
   TRunView view{};
   switch (state) {

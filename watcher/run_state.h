@@ -49,4 +49,7 @@ struct TRunView {
 
 TRunView ViewOf(TRunState state, int minutes_left, const TPollFailures& failures);
 
+// "1 failed poll", "3 failed polls".
+std::string FailedPolls(int count);
+
 }  // namespace watcher
