@@ -89,7 +89,7 @@ int TSubscriberFile::Remove(const std::string& address) {
     if (!exists) return false;
     Entries kept;
     for (std::string& line : SubscriberLines(text)) {
-      if (line == address) {
+      if (SameEntry(line, address)) {
         ++removed;
       } else {
         kept.push_back(std::move(line));

@@ -4,7 +4,7 @@
 //
 //   lists::TSubscriberFile members(path_of_members_usr);
 //   members.Add("ann@example.org");    // the watcher: a new subscriber at the end
-//   members.Remove("bob@example.org");   // the watcher: every line equal to it
+//   members.Remove("bob@example.org");   // the watcher: every line naming it
 //   entries = members.Load();            // penwright: sorted, duplicates out
 //   members.Store(entries);              // penwright: the list as shown
 //
@@ -55,9 +55,10 @@ class TSubscriberFile {
   // and drops them); creates the file when there is none. Nothing to append
   // changes nothing.
   void Append(const Entries& addresses);
-  // Takes out every line exactly equal to the address (case and blanks
-  // count) and writes the rest with CR LF. A missing file stays missing.
-  // Answers the number of lines taken out.
+  // Takes out every line that names the same subscriber as the address
+  // (SameEntry, as Add judges it: capitals do not count, blanks do) and
+  // writes the rest with CR LF. A missing file stays missing. Answers the
+  // number of lines taken out, so 0 means the address was not subscribed.
   int Remove(const std::string& address);
 
  private:

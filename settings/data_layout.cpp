@@ -72,6 +72,8 @@ std::string HelpText(const std::string& data_folder, const std::string& file) {
 
 std::string LogFile(const std::string& data_folder) { return data_folder + "\\sifter.log"; }
 
+std::string OldLogFile(const std::string& data_folder) { return LogFile(data_folder) + ".1"; }
+
 std::string PenwrightProgram(const std::string& data_folder) { return data_folder + "\\penwright.exe"; }
 
 }  // namespace datafolder

@@ -16,6 +16,7 @@
 //   <data folder>\Backup of Subscribers\<list>.nwb
 //   <data folder>\doc\<file>                 field help texts
 //   <data folder>\sifter.log                 the watcher's log
+//   <data folder>\sifter.log.1               its older lines
 //   <data folder>\penwright.exe              penwright, as the watcher starts it
 #pragma once
 
@@ -61,6 +62,8 @@ std::string BackupFile(const std::string& data_folder, const std::string& list);
 std::string HelpText(const std::string& data_folder, const std::string& file);
 
 std::string LogFile(const std::string& data_folder);
+// "sifter.log.1": the log's older lines, moved there when the log grew too big.
+std::string OldLogFile(const std::string& data_folder);
 std::string PenwrightProgram(const std::string& data_folder);
 
 }  // namespace datafolder

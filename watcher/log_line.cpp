@@ -14,11 +14,17 @@ std::string LogLine(const std::tm& local_time, std::string_view text) {
   return LogTime(local_time) + std::string(text);
 }
 
-std::string LogLineNow(std::string_view text) {
+std::string DatedLogLine(const std::tm& t, std::string_view text) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return buf + LogLine(t, text);
+}
+
+std::tm LocalNow() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return LogLine(local, text);
+  return local;
 }
 
 }  // namespace watcher

@@ -31,6 +31,11 @@ class TRequestMailbox {
   // Deletes the marked messages and logs out (nothing when no mail was read).
   virtual void ApplyMarks() = 0;
   virtual void Disconnect() = 0;
+  // Ends the connection after a failed poll: QUIT where the dialogue still
+  // allows one, then closed whatever the answer. Never raises, so that the
+  // next poll starts afresh.
+  virtual void Hangup() = 0;
+  virtual bool Connected() const = 0;
   // Ends a waiting operation, which then raises "Operation has been canceled".
   virtual void Cancel() = 0;
 

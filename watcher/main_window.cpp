@@ -1,8 +1,10 @@
 #include "watcher/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -68,6 +70,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
   options_form_ = new settings::TOptionsForm(this);
   options_form_->setObjectName("OptionsForm");
   options_form_->Load();
+  ShowRunState();
 }
 
 TForm1::~TForm1() = default;
@@ -94,7 +97,7 @@ void TForm1::Guarded(const std::function<void()>& command) {
   try {
     command();
   } catch (const std::exception& e) {
-    if (!closing_ && ShowErrorReport) ShowErrorReport(e.what());
+    if (run_state_ != TRunState::Closing && ShowErrorReport) ShowErrorReport(e.what());
   }
 }
 
@@ -102,24 +105,15 @@ void TForm1::startbuttonClick() {
   Guarded([this] { Start(); });
 }
 
-void TForm1::start1Click() {
-  // The menu item stays live during a cycle, but a second cycle must never
-  // start inside the first one.
-  if (cycle_running_) return;
-  Guarded([this] { Start(); });
-}
+void TForm1::start1Click() { Guarded([this] { Start(); }); }
 
 void TForm1::Start() {
-  if (cycle_running_) return;
-  start_button_->setEnabled(false);
-  stop_button_->setEnabled(true);
-  setWindowTitle("The Sifter");
-  tray_icon_->SetToolTip("The Sifter");
-  options_button_->setEnabled(false);
-  close_button_->setEnabled(false);
+  // The menu's Start stays live while the button is not: between cycles it
+  // polls at once, but a second cycle never starts inside a running one.
+  if (run_state_ != TRunState::Idle && run_state_ != TRunState::Waiting) return;
+  poll_failures_.Clear();
   Log(" Started Sifting");
   checkmail();
-  if (!stop_requested_) timer_->start();
 }
 
 void TForm1::stopbuttonClick() {
@@ -131,13 +125,54 @@ void TForm1::Stop1Click() {
 }
 
 void TForm1::Stop() {
-  CancelPolling();
-  close_button_->setEnabled(true);
-  options_button_->setEnabled(true);
+  switch (run_state_) {
+    case TRunState::Polling:
+      SetRunState(TRunState::Stopping);
+      pop_->Cancel();
+      break;
+    case TRunState::Walking:
+      // No mailbox operation waits now; the connection carries the marks,
+      // so the cycle ends after the request in hand, marks applied.
+      SetRunState(TRunState::Stopping);
+      break;
+    case TRunState::Waiting:
+      SetRunState(TRunState::Idle);
+      break;
+    default:
+      return;
+  }
   Log(" Stopped Sifting");
-  timer_->stop();
-  start_button_->setEnabled(true);
-  stop_button_->setEnabled(false);
+}
+
+bool TForm1::CycleRunning() const {
+  return run_state_ == TRunState::Polling || run_state_ == TRunState::Walking || run_state_ == TRunState::Stopping;
+}
+
+void TForm1::SetRunState(TRunState state) {
+  run_state_ = state;
+  ShowRunState();
+}
+
+void TForm1::ShowRunState() {
+  const TRunView view = ViewOf(run_state_, minutes_left_, poll_failures_);
+  start_button_->setEnabled(view.start);
+  stop_button_->setEnabled(view.stop);
+  options_button_->setEnabled(view.options);
+  close_button_->setEnabled(view.close);
+  stop_item_->setEnabled(view.stop);
+  if (!view.timer) {
+    timer_->stop();
+  } else if (!timer_->isActive()) {
+    timer_->start();
+  }
+  SetPanel(2, QString::fromStdString(view.status));
+  // The whole reason, which the tray tooltip may have to cut.
+  const bool failing = run_state_ != TRunState::Idle && poll_failures_.Failing();
+  panels_[2]->setToolTip(
+      failing ? QString::fromStdString(FailedPolls(poll_failures_.Count()) + ", the last: " + poll_failures_.Reason())
+              : QString());
+  setWindowTitle(QString::fromStdString(view.caption));
+  if (tray_icon_->ToolTip() != view.tooltip) tray_icon_->SetToolTip(view.tooltip);
 }
 
 void TForm1::optionsbuttonClick() {
@@ -170,8 +205,10 @@ void TForm1::traybuttonClick() {
 }
 
 void TForm1::closebuttonClick() {
-  closing_ = true;
-  CancelPolling();
+  const bool polling = run_state_ == TRunState::Polling;
+  // Nothing that fails from here on is reported: the user is leaving.
+  SetRunState(TRunState::Closing);
+  if (polling) pop_->Cancel();
   if (EndApplication) EndApplication();
 }
 

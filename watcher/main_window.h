@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "watcher/log_file.h"
 #include "watcher/mail_clients.h"
+#include "watcher/run_state.h"
 #include "watcher/subscription.h"
 #include "watcher/tray_icon.h"
 
@@ -68,7 +70,10 @@ class TForm1 : public QMainWindow {
   int AddedCount() const { return processor_.AddedCount; }
   int DeletedCount() const { return processor_.DeletedCount; }
   bool StartInTray() const { return start_in_tray_; }
-  bool CycleRunning() const { return cycle_running_; }
+  TRunState RunState() const { return run_state_; }
+  bool CycleRunning() const;
+  const TPollFailures& PollFailures() const { return poll_failures_; }
+  TLogFile& LogFile() { return log_file_; }
   QString PanelText(int index) const;
   QStringList LogLines() const;
   QStringList ListNames() const;
@@ -105,14 +110,18 @@ class TForm1 : public QMainWindow {
 
   void Start();
   void Stop();
+  // The one place the run state changes; the buttons, the timer, the status
+  // text, the caption and the tray tooltip follow it (ShowRunState).
+  void SetRunState(TRunState state);
+  void ShowRunState();
   // Runs a command the way the application runs an event handler: a
   // failure that escapes it is shown in the standard error report.
   void Guarded(const std::function<void()>& command);
 
   // main_window_log.cpp
+  // Adds the line on screen and appends it, dated, to sifter.log at once.
   void Log(const std::string& text, bool select_last = true);
   void SelectLastLogLine();
-  void SaveLog();
   // A failure during the walk or in Defaults: one ERR line, unless the SMTP
   // client's error event has already logged it.
   void Error();
@@ -126,7 +135,6 @@ class TForm1 : public QMainWindow {
   void WireMailEvents();
   void POP1Open();
   void POP1Closing();
-  void POP1Error(std::string& msg);
   void POP1Deleting(int index);
   void SMTP1Open();
   void SMTP1Closed();
@@ -135,7 +143,11 @@ class TForm1 : public QMainWindow {
   void SMTP1MailSent();
   void SMTP1AddressRejected(const std::string& address, const std::string& server_reply, bool& proceed);
   void checkmail();
-  void CancelPolling();
+  void Walk(const std::vector<TRequestMail>& mails);
+  // A poll that could not read the mailbox or delete from it: logged once
+  // per change of reason, shown in the status, never in a dialog.
+  void PollFailed(const std::string& reason);
+  void EndCycle();
 
   QToolBar* tool_bar_ = nullptr;
   QToolButton* start_button_ = nullptr;
@@ -163,17 +175,11 @@ class TForm1 : public QMainWindow {
   int minutes_left_ = 0;
   bool smtp_error_logged_ = false;
   bool start_in_tray_ = false;
-  bool cycle_running_ = false;
-  // Set by Stop and Close while a cycle runs: the cycle ends after the
-  // request in hand.
-  bool stop_requested_ = false;
-  // True while the cycle handles requests: no mailbox operation waits then
-  // that Stop could cancel, and cancelling would only drop the connection
-  // the marks are applied over.
-  bool walking_ = false;
-  bool log_save_failed_ = false;
-  // Set by Close: the cancelled poll's failure is not reported any more.
-  bool closing_ = false;
+  TRunState run_state_ = TRunState::Idle;
+  TPollFailures poll_failures_;
+  TLogFile log_file_;
+  // sifter.log could not be written: said once on screen until it can.
+  bool log_file_failed_ = false;
   bool shown_once_ = false;
 };
 

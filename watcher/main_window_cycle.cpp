@@ -1,7 +1,6 @@
 // The polling cycle of the main window and the log lines of the mail
 // connections' events.
 #include <QListWidget>
-#include <QTimer>
 
 #include "platform/exceptions.h"
 #include "settings/registry.h"
@@ -10,24 +9,11 @@
 
 namespace watcher {
 
-namespace {
-
-// Marks a cycle as running for as long as it runs, failures included.
-class CycleMark {
- public:
-  explicit CycleMark(bool& flag) : flag_(flag) { flag_ = true; }
-  ~CycleMark() { flag_ = false; }
-
- private:
-  bool& flag_;
-};
-
-}  // namespace
-
 void TForm1::WireMailEvents() {
+  // The mailbox's error event is not wired: every failure of a poll reaches
+  // the cycle, which logs it once per run of failures (PollFailed).
   pop_->OnOpen = [this] { POP1Open(); };
   pop_->OnClosing = [this] { POP1Closing(); };
-  pop_->OnError = [this](std::string& msg) { POP1Error(msg); };
   pop_->OnDeleting = [this](int index) { POP1Deleting(index); };
   smtp_->OnOpen = [this] { SMTP1Open(); };
   smtp_->OnClosed = [this] { SMTP1Closed(); };
@@ -43,9 +29,11 @@ void TForm1::WireMailEvents() {
   processor_.SendReply = [this](const TReply& reply) { smtp_->Send(reply); };
 }
 
-void TForm1::POP1Open() { Log(" POP - Connecting to " + pop_->Server()); }
+void TForm1::POP1Open() {
+  // While polls keep failing, each new attempt is no news.
+  if (!poll_failures_.Failing()) Log(" POP - Connecting to " + pop_->Server());
+}
 void TForm1::POP1Closing() { SelectLastLogLine(); }
-void TForm1::POP1Error(std::string& msg) { Log(" POP - " + msg); }
 void TForm1::POP1Deleting(int) { Log(" POP - Deleting Subscription Mail"); }
 
 void TForm1::SMTP1Open() { Log(" SMT - Connecting to " + smtp_->Server()); }
@@ -64,51 +52,74 @@ void TForm1::SMTP1AddressRejected(const std::string& address, const std::string&
   Log(" SMTP - " + address + " Rejected", false);
 }
 
-void TForm1::CancelPolling() {
-  if (cycle_running_) stop_requested_ = true;
-  if (!walking_) pop_->Cancel();
-}
-
 void TForm1::checkmail() {
-  if (cycle_running_) return;
-  CycleMark running(cycle_running_);
-  stop_requested_ = false;
+  if (CycleRunning() || run_state_ == TRunState::Closing) return;
   processor_.data_folder = data_folder_;
-
-  timer_->stop();
-  SetPanel(2, "Collecting");
-  // A failure here leaves the cycle at once: the timer stays off and the
-  // failure goes to the error report, so polling resumes only by Stop and
-  // Start.
-  const std::vector<TRequestMail> mails = pop_->ReadRequests();
-
-  if (!mails.empty() && !stop_requested_) {
-    walking_ = true;
-    try {
-      RefreshListNames();
-      std::vector<std::string> names;
-      for (const QString& name : ListNames()) names.push_back(name.toStdString());
-      settings::TRegistry reg;
-      WalkRequests(
-          names, mails, [&reg](const std::string& name) { return settings::ReadListSettings(reg, name); }, processor_,
-          [this] { return stop_requested_; });
-    } catch (const std::exception&) {
-      Error();
+  SetRunState(TRunState::Polling);
+  try {
+    const std::vector<TRequestMail> mails = pop_->ReadRequests();
+    if (const int failed = poll_failures_.Succeeded()) {
+      Log(" POP - Mailbox read again after " + FailedPolls(failed));
     }
-    walking_ = false;
+    if (run_state_ != TRunState::Polling) {
+      // Stop or Close came as the read ended: nothing is handled now.
+      pop_->Hangup();
+    } else {
+      if (!mails.empty()) Walk(mails);
+      pop_->ApplyMarks();
+      pop_->Disconnect();
+      Log(" SMT - SMTP Connection Closed", false);
+      Log(" POP - POP3 Connection Closed", false);
+    }
+  } catch (const std::exception& e) {
+    PollFailed(e.what());
+    // A refused login leaves the connection open: it is closed now, with a
+    // QUIT where the server still listens, and the next poll starts afresh.
+    pop_->Hangup();
   }
-
-  pop_->ApplyMarks();
-  pop_->Disconnect();
-  Log(" SMT - SMTP Connection Closed", false);
-  Log(" POP - POP3 Connection Closed", false);
   minutes_left_ = interval_minutes_;
-  SetPanel(2, QString("Minutes Until Next Event: %1").arg(minutes_left_));
-  // Stopped during the walk: the cycle has closed properly, and the window
-  // stays idle as Stop left it.
-  if (!stop_requested_) timer_->start();
   SetPanel(0, QString("Added - %1").arg(processor_.AddedCount));
   SetPanel(1, QString("Deleted - %1").arg(processor_.DeletedCount));
+  EndCycle();
+}
+
+void TForm1::Walk(const std::vector<TRequestMail>& mails) {
+  SetRunState(TRunState::Walking);
+  try {
+    RefreshListNames();
+    std::vector<std::string> names;
+    for (const QString& name : ListNames()) names.push_back(name.toStdString());
+    settings::TRegistry reg;
+    WalkRequests(
+        names, mails, [&reg](const std::string& name) { return settings::ReadListSettings(reg, name); }, processor_,
+        [this] { return run_state_ != TRunState::Walking; });
+  } catch (const std::exception&) {
+    Error();
+  }
+}
+
+void TForm1::PollFailed(const std::string& reason) {
+  if (run_state_ == TRunState::Stopping || run_state_ == TRunState::Closing) {
+    // The user's own Stop or Close ended the poll ("Operation has been
+    // canceled"): said, but no failure of the mailbox.
+    Log(" POP - " + reason);
+    return;
+  }
+  if (poll_failures_.Failed(reason)) Log(" POP - " + reason);
+}
+
+void TForm1::EndCycle() {
+  switch (run_state_) {
+    case TRunState::Stopping:
+      SetRunState(TRunState::Idle);
+      break;
+    case TRunState::Closing:
+      break;
+    default:
+      // Failed or not, the next poll comes at the next interval.
+      SetRunState(TRunState::Waiting);
+      break;
+  }
 }
 
 }  // namespace watcher

@@ -1,11 +1,7 @@
 // The minute timer, the activity log and its file, and the status panels.
 #include <QLabel>
 #include <QListWidget>
-#include <QTimer>
 
-#include "platform/files.h"
-#include "platform/string_list.h"
-#include "settings/data_layout.h"
 #include "watcher/log_line.h"
 #include "watcher/main_window.h"
 
@@ -13,30 +9,25 @@ namespace watcher {
 
 void TForm1::Timer1Timer() {
   Guarded([this] {
-    SaveLog();
+    if (run_state_ != TRunState::Waiting) return;
     --minutes_left_;
-    SetPanel(2, QString("Minutes Until Next Event: %1").arg(minutes_left_));
+    ShowRunState();
     if (minutes_left_ == 0) checkmail();
-    SaveLog();
   });
 }
 
-void TForm1::SaveLog() {
-  platform::TStringList lines;
-  for (int i = 0; i < list_box2_->count(); ++i) lines.Add(list_box2_->item(i)->text().toStdString());
-  try {
-    platform::WriteFileAtomic(platform::NativePath(datafolder::LogFile(data_folder_)), lines.Text());
-    log_save_failed_ = false;
-  } catch (const std::exception& e) {
-    // A log that cannot be written must not stop the countdown, and one
-    // report is enough until it can be written again.
-    if (!log_save_failed_ && ShowErrorReport) ShowErrorReport(e.what());
-    log_save_failed_ = true;
-  }
-}
-
 void TForm1::Log(const std::string& text, bool select_last) {
-  list_box2_->addItem(QString::fromStdString(LogLineNow(text)));
+  const std::tm now = LocalNow();
+  list_box2_->addItem(QString::fromStdString(LogLine(now, text)));
+  try {
+    log_file_.Append(DatedLogLine(now, text));
+    log_file_failed_ = false;
+  } catch (const std::exception& e) {
+    // Said once on screen, not in a dialog: a box would hold up a cycle in
+    // the middle of its requests, and the watching goes on without a file.
+    if (!log_file_failed_) list_box2_->addItem(QString::fromStdString(LogLine(now, std::string(" ERR - ") + e.what())));
+    log_file_failed_ = true;
+  }
   if (select_last) SelectLastLogLine();
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/string_list.h"
+#include "settings/data_layout.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
 #include "settings/ui/list_names_watch.h"
@@ -35,6 +36,10 @@ void TForm1::Defaults() {
     settings::TRegistry reg;
     reg.OpenKey(settings::kOptionsKey, true);
     data_folder_ = settings::Read(reg, options::kPath);
+    // Without a data folder there is no place for the log file: the lines
+    // stay on screen rather than land at the root of the file system.
+    log_file_.SetPaths(data_folder_.empty() ? std::string() : datafolder::LogFile(data_folder_),
+                       datafolder::OldLogFile(data_folder_));
     ApplyMailOptions(reg);
     if (const auto systray = settings::ReadIfExists(reg, options::kSystray)) start_in_tray_ = *systray;
     interval_minutes_ = minutes_left_ = settings::Read(reg, options::kInterval);

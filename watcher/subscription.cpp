@@ -9,35 +9,62 @@
 
 namespace watcher {
 
-std::string TSubscriptionProcessor::Requester(std::string_view from) const {
+std::optional<std::string> TSubscriptionProcessor::Requester(std::string_view from) const {
   std::string address, name;
-  mail::SplitAddress(from, address, name);
-  // Without an address there is nobody to add, remove or answer; an empty
-  // line in members.usr would only be a broken entry.
-  if (address.empty()) throw platform::Exception("The request mail names no sender address");
+  try {
+    mail::SplitAddress(from, address, name);
+  } catch (const platform::Exception&) {
+    address.clear();
+  }
+  // Without an address there is nobody to add, remove or answer (an empty
+  // line in members.usr would only be a broken entry). Such a mail is no
+  // failure of the cycle: were it one, it would end every later cycle's walk
+  // at the same place, and the requests behind it would never be handled.
+  if (address.empty()) {
+    if (Log) Log(" ERR - Request skipped, no sender address in \"" + std::string(from) + "\"");
+    return std::nullopt;
+  }
   return address;
 }
 
 void TSubscriptionProcessor::Subscribe(const TListSettings& list, int message, std::string_view from) {
-  const std::string address = Requester(from);
+  const std::optional<std::string> requester = Requester(from);
+  if (!requester) {
+    if (list.delete_mail && MarkForDelete) MarkForDelete(message);
+    return;
+  }
+  const std::string& address = *requester;
   const bool is_new = lists::TSubscriberFile(datafolder::MembersFile(data_folder, list.name)).Add(address);
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
-  if (is_new && Log) Log(" ADD - " + address + " added to list");
+  if (!is_new) {
+    // No second welcome: with "Delete" off the same request comes back every
+    // cycle, and each would mail the subscriber again.
+    if (Log) Log(" ADD - " + address + " already subscribed");
+    return;
+  }
+  if (Log) Log(" ADD - " + address + " added to list");
   ++AddedCount;
-  if (list.reply_subscribe && is_new && SendReply) {
+  if (list.reply_subscribe && SendReply) {
     SendReply({datafolder::SubscribeReplyAsWatcherOpensIt(data_folder, list.name), "Subscription - " + list.name,
                address, list.return_email, list.senders_name});
   }
 }
 
 void TSubscriptionProcessor::Unsubscribe(const TListSettings& list, int message, std::string_view from) {
-  ++DeletedCount;
   if (list.delete_mail && MarkForDelete) MarkForDelete(message);
-  const std::string address = Requester(from);
-  lists::TSubscriberFile(datafolder::MembersFile(data_folder, list.name)).Remove(address);
+  const std::optional<std::string> requester = Requester(from);
+  if (!requester) return;
+  const std::string& address = *requester;
+  const int removed = lists::TSubscriberFile(datafolder::MembersFile(data_folder, list.name)).Remove(address);
   // Rewriting a long list takes a moment: let the window catch up.
   platform::ProcessMessages();
+  if (removed == 0) {
+    // Nobody was deleted, so nobody is told so.
+    if (Log) Log(" DEL - " + address + " was not subscribed");
+    return;
+  }
   if (Log) Log(" DEL - " + address + " Deleted from list");
+  ++DeletedCount;
   if (list.reply_unsubscribe && SendReply) {
     SendReply({datafolder::UnsubscribeReplyAsWatcherOpensIt(data_folder, list.name), "Unsubscribe - " + list.name,
                address, list.return_email, list.senders_name});

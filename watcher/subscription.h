@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,17 +33,21 @@ class TSubscriptionProcessor {
   // Sends one reply; raises when it cannot.
   std::function<void(const TReply& reply)> SendReply;
 
-  // Requests handled since the program started, repeated ones included.
+  // Subscribers added to and deleted from a list since the program started:
+  // a request that changes nothing (already subscribed, not subscribed) is
+  // logged as such, not counted and not answered.
   int AddedCount = 0;
   int DeletedCount = 0;
 
-  // from: the message's From header value. Each raises on failure; what was
-  // done before the failure (a subscriber appended, a mark) stays done.
+  // from: the message's From header value. A From that gives no address is
+  // logged and the request skipped (still marked when the list deletes
+  // handled mail). Each raises on failure; what was done before the failure
+  // (a subscriber appended, a mark) stays done.
   void Subscribe(const TListSettings& list, int message, std::string_view from);
   void Unsubscribe(const TListSettings& list, int message, std::string_view from);
 
  private:
-  std::string Requester(std::string_view from) const;
+  std::optional<std::string> Requester(std::string_view from) const;
 };
 
 // The header values of one waiting message that requests are judged by.

@@ -50,6 +50,15 @@ class TPopMailbox : public TRequestMailbox {
   void MarkForDelete(int index) override { pop_.MarkForDelete(index); }
   void ApplyMarks() override { pop_.ApplyMarks(); }
   void Disconnect() override { pop_.Disconnect(); }
+  void Hangup() override {
+    try {
+      pop_.Disconnect();
+    } catch (const std::exception&) {
+      // The QUIT was refused, timed out or cancelled: close without it.
+    }
+    pop_.Close();
+  }
+  bool Connected() const override { return pop_.Connected(); }
   void Cancel() override { pop_.Cancel(); }
 
  private:

@@ -164,7 +164,10 @@ TEST_F(SubscriberFileTest, AppendPutsEveryAddressOnALineOfItsOwn) {
   }
 }
 
-TEST_F(SubscriberFileTest, RemoveEveryExactlyEqualLine) {
+// Whoever Add refuses as already subscribed is taken out by Remove: an
+// unsubscriber whose mail spells the address with other capitals than the
+// list does must not go on receiving the newsletter.
+TEST_F(SubscriberFileTest, RemoveEveryLineNamingTheSubscriber) {
   struct Case {
     const char* what;
     const char* before;
@@ -174,7 +177,7 @@ TEST_F(SubscriberFileTest, RemoveEveryExactlyEqualLine) {
   };
   const Case cases[] = {
       {"duplicates go together", "a@x.org\r\nb@x.org\r\na@x.org\r\n", "a@x.org", 2, "b@x.org\r\n"},
-      {"other capitals stay", "A@x.org\r\nb@x.org\r\n", "a@x.org", 0, "A@x.org\r\nb@x.org\r\n"},
+      {"other capitals go too", "A@x.org\r\nb@x.org\r\na@X.ORG\r\n", "a@x.org", 2, "b@x.org\r\n"},
       {"blanks count", " a@x.org\r\na@x.org \r\n", "a@x.org", 0, " a@x.org\r\na@x.org \r\n"},
       {"not a subscriber", "b@x.org\r\n", "a@x.org", 0, "b@x.org\r\n"},
       {"last line without line end", "b@x.org\r\na@x.org", "a@x.org", 1, "b@x.org\r\n"},

@@ -34,6 +34,7 @@ TEST(DataLayout, PathsUnderTheDataFolder) {
       {BackupFile(d, "News"), d + "\\Backup of Subscribers\\News.nwb"},
       {HelpText(d, "ml.dat"), d + "\\doc\\ml.dat"},
       {LogFile(d), d + "\\sifter.log"},
+      {OldLogFile(d), d + "\\sifter.log.1"},
       {PenwrightProgram(d), d + "\\penwright.exe"},
       // No "Path" set: plain concatenation, so paths start at the root.
       {MembersFile("", "News"), "\\Mailing Lists\\News\\members.usr"},

@@ -450,6 +450,9 @@ Pop3Mailbox::Pop3Mailbox() {
             "ssl = no\n"
             "disable_plaintext_auth = no\n"
             "auth_mechanisms = plain\n"
+            // A refused login is answered at once: tests of wrong passwords
+            // need no real-world delay.
+            "auth_failure_delay = 0\n"
             "first_valid_uid = 1\n"
             "mail_location = maildir:~/Maildir\n" + own_users +
             "passdb {\n  driver = passwd-file\n  args = " + (dir_ / "users") + "\n}\n"

@@ -23,7 +23,7 @@ class TFakeMailbox : public TRequestMailbox {
   // Runs while the mailbox is being read (a user pressing a button then).
   std::function<void()> during_read;
 
-  int reads = 0, cancels = 0, disconnects = 0, applies = 0;
+  int reads = 0, cancels = 0, disconnects = 0, applies = 0, hangups = 0;
   std::vector<int> marks;
   std::vector<int> deleted;
   std::string server, user;
@@ -61,6 +61,11 @@ class TFakeMailbox : public TRequestMailbox {
     ++disconnects;
     Close();
   }
+  void Hangup() override {
+    ++hangups;
+    Close();
+  }
+  bool Connected() const override { return connected_; }
   void Cancel() override {
     ++cancels;
     canceled_ = true;

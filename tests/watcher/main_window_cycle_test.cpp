@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -32,7 +33,6 @@ struct CycleTest : testing::WindowFixture {
 
 constexpr const char* kIdle = "1011 timer off";
 constexpr const char* kWaiting = "0100 timer on";
-constexpr const char* kStuck = "0100 timer off";
 
 TEST_F(CycleTest, ACycleWithRequests) {
   AddList("news", "Join News", "Leave News");
@@ -98,12 +98,12 @@ TEST_F(CycleTest, WithoutDeleteRequestsComeBackEveryCycle) {
     if (line.rfind(" ADD", 0) == 0 || line.rfind(" DEL", 0) == 0) requests.push_back(line);
   }
   EXPECT_EQ(requests, (Texts{" ADD - ann@x.org added to list", " DEL - bob@x.org Deleted from list",
-                             " DEL - bob@x.org Deleted from list"}));
+                             " ADD - ann@x.org already subscribed", " DEL - bob@x.org was not subscribed"}));
   Texts subjects;
   for (const TReply& r : smtp->sent) subjects.push_back(r.subject);
-  EXPECT_EQ(subjects, (Texts{"Subscription - news", "Unsubscribe - news", "Unsubscribe - news"}));
-  EXPECT_EQ(form->PanelText(0), "Added - 2");
-  EXPECT_EQ(form->PanelText(1), "Deleted - 2");
+  EXPECT_EQ(subjects, (Texts{"Subscription - news", "Unsubscribe - news"})) << "each requester is answered once";
+  EXPECT_EQ(form->PanelText(0), "Added - 1");
+  EXPECT_EQ(form->PanelText(1), "Deleted - 1");
   EXPECT_EQ(testsupport::ReadFile(Members("news")), "ann@x.org\r\n");
 }
 
@@ -118,23 +118,76 @@ TEST_F(CycleTest, AnEmptyMailboxReadsNoList) {
   EXPECT_EQ(States(), kWaiting);
 }
 
-TEST_F(CycleTest, AMailboxFailureLeavesTheCycleAtOnce) {
+// A poll that fails is said once, in the log and at a glance, and the next
+// one comes at the next interval: a run of failures costs a line when it
+// starts, when its reason changes and when the mailbox is read again.
+TEST_F(CycleTest, FailedPollsKeepWatching) {
+  SetOption("Interval", "1");
+  AddList("news", "join", "leave");
   CreateForm();
-  pop->fail_text = "UserName property is required";
-  form->startbuttonClick();
-  EXPECT_EQ(LogTexts(), (Texts{" Started Sifting", " POP - Connecting to pop.example.org",
-                               " POP - UserName property is required"}));
-  EXPECT_EQ(error_reports, (Texts{"UserName property is required"}));
-  EXPECT_EQ(form->PanelText(2), "Collecting");
-  EXPECT_EQ(States(), kStuck);
-  EXPECT_FALSE(form->CycleRunning());
-  // Only Stop and Start poll again.
+  const struct {
+    const char* failure;  // "": the poll reads the mailbox
+    Texts new_lines;
+    const char* status;
+    const char* caption;
+    const char* tooltip;
+  } polls[] = {
+      {"[10061] Connection refused",
+       {" POP - Connecting to pop.example.org", " POP - [10061] Connection refused"},
+       "Poll Failed (1) - Next: 1", "The Sifter - Poll Failed", "The Sifter - poll failed: [10061] Connection refused"},
+      {"[10061] Connection refused", {}, "Poll Failed (2) - Next: 1", "The Sifter - Poll Failed",
+       "The Sifter - poll failed: [10061] Connection refused"},
+      {"-ERR [AUTH] Authentication failed.", {" POP - -ERR [AUTH] Authentication failed."},
+       "Poll Failed (3) - Next: 1", "The Sifter - Poll Failed",
+       "The Sifter - poll failed: -ERR [AUTH] Authentication failed."},
+      {"-ERR [AUTH] Authentication failed.", {}, "Poll Failed (4) - Next: 1", "The Sifter - Poll Failed",
+       "The Sifter - poll failed: -ERR [AUTH] Authentication failed."},
+      {"",
+       {" POP - Mailbox read again after 4 failed polls", " ADD - ann@x.org added to list",
+        " SMT - Connecting to smtp.example.org:2525", " SMT - Sending Auto Replies", " SMT - Auto Replies Sent",
+        " POP - Deleting Subscription Mail", " SMT - SMTP Connection Closed", " POP - POP3 Connection Closed"},
+       "Minutes Until Next Event: 1", "The Sifter", "The Sifter"},
+      {"", {" POP - Connecting to pop.example.org", " SMT - SMTP Connection Closed", " POP - POP3 Connection Closed"},
+       "Minutes Until Next Event: 1", "The Sifter", "The Sifter"},
+  };
+  size_t seen = 0;
+  for (size_t i = 0; i < std::size(polls); ++i) {
+    const auto& poll = polls[i];
+    pop->fail_text = poll.failure;
+    pop->mails.clear();
+    if (i == 4) pop->mails = {{"join", "ann@x.org"}};
+    if (i == 0) {
+      form->startbuttonClick();
+    } else {
+      form->Timer1Timer();
+    }
+    EXPECT_EQ(pop->reads, static_cast<int>(i) + 1) << "poll " << i;
+    const Texts log = LogTexts();
+    EXPECT_EQ(Texts(log.begin() + std::min(log.size(), seen + (i == 0 ? 1 : 0)), log.end()), poll.new_lines)
+        << "poll " << i;
+    seen = log.size();
+    EXPECT_EQ(form->PanelText(2).toStdString(), poll.status) << "poll " << i;
+    EXPECT_EQ(form->windowTitle().toStdString(), poll.caption) << "poll " << i;
+    EXPECT_EQ(form->TrayIcon1().ToolTip(), poll.tooltip) << "poll " << i;
+    EXPECT_EQ(States(), kWaiting) << "poll " << i;
+    EXPECT_FALSE(pop->Connected()) << "poll " << i << ": no connection is held between polls";
+  }
+  EXPECT_EQ(pop->hangups, 4);
+  EXPECT_EQ(testsupport::ReadFile(Members("news")), "ann@x.org\r\n");
+  EXPECT_TRUE(error_reports.empty()) << "a failed poll never waits for a dialog to be closed";
+
+  // Stop ends the run of failures on screen; Start begins a new one, whose
+  // first failure is news again.
+  pop->fail_text = "[10061] Connection refused";
+  form->Timer1Timer();
   form->stopbuttonClick();
   EXPECT_EQ(States(), kIdle);
-  pop->fail_text.clear();
+  EXPECT_EQ(form->PanelText(2).toStdString(), "Currently Idle");
+  EXPECT_EQ(form->windowTitle().toStdString(), "The Sifter");
+  EXPECT_EQ(form->TrayIcon1().ToolTip(), "The Sifter (inactive)");
   form->startbuttonClick();
-  EXPECT_EQ(pop->reads, 2);
-  EXPECT_EQ(States(), kWaiting);
+  EXPECT_EQ(LogTexts().back(), " POP - [10061] Connection refused");
+  EXPECT_EQ(form->PanelText(2).toStdString(), "Poll Failed (1) - Next: 1");
 }
 
 struct WalkFailure {
@@ -189,8 +242,10 @@ TEST_F(CycleTest, StopWhileTheMailboxIsRead) {
   form->startbuttonClick();
   EXPECT_EQ(LogTexts(), (Texts{" Started Sifting", " POP - Connecting to pop.example.org", " Stopped Sifting",
                                " POP - Operation has been canceled"}));
-  EXPECT_EQ(error_reports, (Texts{"Operation has been canceled"}));
+  EXPECT_TRUE(error_reports.empty()) << "the user's own Stop needs no dialog";
   EXPECT_EQ(States(), kIdle);
+  EXPECT_EQ(form->PanelText(2).toStdString(), "Currently Idle");
+  EXPECT_FALSE(form->PollFailures().Failing()) << "a cancelled poll is no failure of the mailbox";
 }
 
 TEST_F(CycleTest, CloseWhileTheMailboxIsRead) {
@@ -261,15 +316,70 @@ TEST_F(CycleTest, TheCountdown) {
   }
 }
 
-TEST_F(CycleTest, TheLogFileHoldsThisRunsLines) {
+// The file's lines are the screen's, each with the date in front.
+void ExpectFileLinesAreDatedScreenLines(const std::vector<std::string>& file_lines, const QStringList& screen) {
+  ASSERT_EQ(file_lines.size(), static_cast<size_t>(screen.size()));
+  const QRegularExpression dated("^\\d{4}-\\d\\d-\\d\\d $");
+  for (size_t i = 0; i < file_lines.size(); ++i) {
+    const QString line = QString::fromStdString(file_lines[i]);
+    EXPECT_TRUE(dated.match(line.left(11)).hasMatch()) << file_lines[i];
+    EXPECT_EQ(line.mid(11), screen[static_cast<int>(i)]);
+  }
+}
+
+std::vector<std::string> FileLines(const std::string& path) {
+  std::vector<std::string> lines;
+  const std::string text = testsupport::ReadFile(path);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at) + "<no line end>");
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST_F(CycleTest, TheLogFileKeepsEveryRun) {
   testsupport::WriteFile(data + "/sifter.log", "an older run\r\n");
+  QStringList screens;
+  for (int run = 0; run < 2; ++run) {
+    CreateForm();
+    form->startbuttonClick();
+    form->Timer1Timer();
+    screens += form->LogLines();
+    form.reset();
+  }
+  std::vector<std::string> lines = FileLines(data + "/sifter.log");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "an older run");
+  lines.erase(lines.begin());
+  ExpectFileLinesAreDatedScreenLines(lines, screens);
+  EXPECT_EQ(screens.size(), 8);
+}
+
+TEST_F(CycleTest, CloseRightAfterARequestKeepsItsLines) {
+  AddList("news", "join", "leave");
+  CreateForm();
+  pop->mails = {{"join", "ann@x.org"}};
+  smtp->during_send = [this] { form->Close1Click(); };
+  form->startbuttonClick();
+  ASSERT_TRUE(ended);
+  ExpectFileLinesAreDatedScreenLines(FileLines(data + "/sifter.log"), form->LogLines());
+  EXPECT_EQ(LogTexts()[2], " ADD - ann@x.org added to list");
+  EXPECT_EQ(pop->deleted, (std::vector<int>{0})) << "the request in hand is finished, its mail deleted";
+}
+
+TEST_F(CycleTest, TheLogFileMovesAsideAtItsSizeLimit) {
+  const std::string full(5 * 1024 * 1024 - 10, 'x');
+  testsupport::WriteFile(data + "/sifter.log", full);
+  testsupport::WriteFile(data + "/sifter.log.1", "the oldest lines\r\n");
   CreateForm();
   form->startbuttonClick();
-  form->Timer1Timer();
-  std::string expected;
-  for (const QString& line : form->LogLines()) expected += line.toStdString() + "\r\n";
-  EXPECT_EQ(testsupport::ReadFile(data + "/sifter.log"), expected);
-  EXPECT_EQ(form->LogLines().size(), 4);
+  EXPECT_EQ(testsupport::ReadFile(data + "/sifter.log.1"), full);
+  ExpectFileLinesAreDatedScreenLines(FileLines(data + "/sifter.log"), form->LogLines());
 }
 
 TEST_F(CycleTest, AnUnwritableLogDoesNotStopTheCountdown) {
@@ -280,7 +390,10 @@ TEST_F(CycleTest, AnUnwritableLogDoesNotStopTheCountdown) {
   form->Timer1Timer();
   form->Timer1Timer();
   EXPECT_EQ(pop->reads, 3);
-  EXPECT_EQ(error_reports.size(), 1u) << "reported once, not every minute";
+  EXPECT_TRUE(error_reports.empty()) << "no dialog holds up a cycle";
+  int said = 0;
+  for (const std::string& line : LogTexts()) said += line.rfind(" ERR - Cannot write file", 0) == 0;
+  EXPECT_EQ(said, 1) << "said once, not every minute";
 }
 
 }  // namespace

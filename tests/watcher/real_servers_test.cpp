@@ -99,5 +99,44 @@ TEST_F(RealServersTest, AFullCycle) {
   EXPECT_NE(left[0].find("Lunch on Friday?"), std::string::npos);
 }
 
+// A wrong password against a real server: logged with the server's reason,
+// the connection let go, and polling goes on; once the password is mended
+// the waiting request is handled at the next interval. (The server makes
+// each login after a refused one wait a little longer.)
+TEST_F(RealServersTest, AWrongPasswordDoesNotStopTheWatching) {
+  testsupport::Pop3Mailbox box;
+  box.AddMessage(Mail("Ann Example <ann@x.org>", "join news"));
+  BasicOptions("1");
+  SetOption("POP3 Server", box.address());
+  SetOption("POP3 Username", box.user());
+  SetOption("POP3 Password", "not the password");
+  SetOption("POP3 Timeout", "10");
+  AddList("news", "Join News", "Leave News", /*delete_mail=*/true, /*reply_subscribe=*/false);
+  CreateFormWith(nullptr, nullptr);
+
+  form->startbuttonClick();
+  Texts log = LogTexts();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1], " POP - Connecting to " + box.address());
+  EXPECT_EQ(log[2].rfind(" POP - -ERR", 0), 0u) << log[2];
+  EXPECT_FALSE(form->POP1().Connected());
+  EXPECT_EQ(form->PanelText(2).toStdString(), "Poll Failed (1) - Next: 1");
+  EXPECT_TRUE(error_reports.empty());
+
+  // The user mends the password in the options, which are read again when
+  // the dialog closes.
+  SetOption("POP3 Password", box.password());
+  form->Defaults();
+  form->Timer1Timer();
+  log = LogTexts();
+  EXPECT_EQ(Texts(log.begin() + 3, log.end()),
+            (Texts{" POP - Mailbox read again after 1 failed poll", " ADD - ann@x.org added to list",
+                   " POP - Deleting Subscription Mail", " SMT - SMTP Connection Closed",
+                   " POP - POP3 Connection Closed"}));
+  EXPECT_EQ(testsupport::ReadFile(Members("news")), "ann@x.org\r\n");
+  EXPECT_TRUE(box.Messages().empty());
+  EXPECT_EQ(form->PanelText(2).toStdString(), "Minutes Until Next Event: 1");
+}
+
 }  // namespace
 }  // namespace watcher

@@ -3,7 +3,9 @@
 // it logs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <QTimer>
 #include <QToolButton>
@@ -86,17 +88,79 @@ TEST_F(ScriptedCycle, AnEmptyMailbox) {
   EXPECT_EQ(States(), "0100 timer on");
 }
 
-TEST_F(ScriptedCycle, AnEmptyUserNameEndsPolling) {
+TEST_F(ScriptedCycle, AnEmptyUserNameIsAFailedPoll) {
   ScriptedServer pop_server({});
   Configure(pop_server, "127.0.0.1:1");
   SetOption("POP3 Username", "");
   CreateFormWith(nullptr, nullptr);
   form->startbuttonClick();
-  EXPECT_EQ(LogTexts(), (Texts{" Started Sifting", " POP - UserName property is required"}));
-  EXPECT_EQ(error_reports, (Texts{"UserName property is required"}));
+  form->Timer1Timer();
+  EXPECT_EQ(LogTexts(), (Texts{" Started Sifting", " POP - UserName property is required"}))
+      << "the second poll fails the same way and adds nothing";
+  EXPECT_TRUE(error_reports.empty());
   EXPECT_EQ(pop_server.connections(), 0);
-  EXPECT_EQ(form->PanelText(2), "Collecting");
-  EXPECT_EQ(States(), "0100 timer off") << "no further cycle";
+  EXPECT_EQ(form->PanelText(2).toStdString(), "Poll Failed (2) - Next: 1");
+  EXPECT_EQ(States(), "0100 timer on");
+}
+
+// A server that fails a poll, then takes the next one: the failure is logged
+// with its reason, the connection is let go (with a QUIT where the dialogue
+// still allows one), and the next interval's poll handles the requests that
+// were waiting all along.
+TEST_F(ScriptedCycle, AFailedPollThenTheNextIntervalHandlesTheRequests) {
+  const Steps handled = Join({PopLogin(1), PopInfo(1, "ann@x.org", "join"), PopInfo(1, "ann@x.org", "join"),
+                              {Expect("DELE 1", "+OK"), Expect("QUIT", "+OK bye")}});
+  const struct {
+    const char* what;
+    Steps first;
+    Texts first_received;
+    std::string reason;
+    int pause_ms = 0;  // how long the first connection's server still keeps quiet after the failure
+  } cases[] = {
+      {"greeting refused", {Send("-ERR too busy"), Expect("QUIT", "+OK bye")}, {"QUIT"}, "-ERR too busy"},
+      {"wrong password",
+       {Send("+OK POP3 ready"), Expect("USER tester", "+OK"),
+        Expect("PASS secret", "-ERR [AUTH] Authentication failed."), Expect("QUIT", "+OK bye")},
+       {"USER tester", "PASS secret", "QUIT"}, "-ERR [AUTH] Authentication failed."},
+      {"connection dropped", {Send("+OK POP3 ready"), Expect("USER tester", "+OK"), Close()}, {"USER tester"},
+       "[10054] Connection reset by peer"},
+      // One second of POP3 Timeout (two at most); the server says nothing for
+      // longer, and the next poll comes once it listens again.
+      {"time-out", {Send("+OK POP3 ready"), Expect("USER tester", "+OK"), Pause(2500)}, {"USER tester"},
+       "Operation timed out", 1500},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer pop_server(Join({c.first, {Accept()}, handled}));
+    Configure(pop_server, "127.0.0.1:1");
+    SetOption("POP3 Timeout", "1");
+    AddList("news", "join", "leave", /*delete_mail=*/true, /*reply_subscribe=*/false);
+    CreateFormWith(nullptr, nullptr);
+
+    form->startbuttonClick();
+    EXPECT_EQ(LogTexts(), (Texts{" Started Sifting", " POP - Connecting to " + pop_server.address(),
+                                 " POP - " + c.reason}))
+        << c.what;
+    EXPECT_FALSE(form->POP1().Connected()) << c.what << ": the connection is not held";
+    EXPECT_EQ(pop_server.received(), c.first_received) << c.what;
+    EXPECT_EQ(States(), "0100 timer on") << c.what;
+    EXPECT_EQ(form->PanelText(2).toStdString(), "Poll Failed (1) - Next: 1") << c.what;
+    EXPECT_TRUE(error_reports.empty()) << c.what;
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
+    form->Timer1Timer();
+    EXPECT_TRUE(pop_server.WaitDone(5000)) << c.what << ": " << pop_server.failures();
+    const Texts log = LogTexts();
+    EXPECT_EQ(Texts(log.begin() + 3, log.end()),
+              (Texts{" POP - Mailbox read again after 1 failed poll", " ADD - ann@x.org added to list",
+                     " POP - Deleting Subscription Mail", " SMT - SMTP Connection Closed",
+                     " POP - POP3 Connection Closed"}))
+        << c.what;
+    EXPECT_EQ(testsupport::ReadFile(Members("news")), "ann@x.org\r\n") << c.what;
+    EXPECT_EQ(form->PanelText(2).toStdString(), "Minutes Until Next Event: 1") << c.what;
+    EXPECT_EQ(form->PanelText(0).toStdString(), "Added - 1") << c.what;
+    form.reset();
+    std::filesystem::remove_all(ListFolder("news"));
+  }
 }
 
 TEST_F(ScriptedCycle, AListKeyWithoutDelete) {
@@ -258,8 +322,9 @@ TEST_F(ScriptedCycle, StopWhileTheMailboxIsRead) {
   EXPECT_TRUE(pressed);
   EXPECT_EQ(LogTexts(), (Texts{" Started Sifting", " POP - Connecting to " + pop_server.address(),
                                " Stopped Sifting", " POP - Operation has been canceled"}));
-  EXPECT_EQ(error_reports, (Texts{"Operation has been canceled"}));
+  EXPECT_TRUE(error_reports.empty());
   EXPECT_EQ(States(), "1011 timer off");
+  EXPECT_FALSE(form->POP1().Connected());
 }
 
 }  // namespace

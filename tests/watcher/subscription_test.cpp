@@ -75,21 +75,10 @@ TEST(Subscription, RequestRules) {
       {"no Subject header meets an empty keyword", "", nullptr,
        {{"", "ann@x.org (Ann)"}}, "ann@x.org\r\n", {" ADD - ann@x.org added to list"}, {"ann@x.org" + welcome}, {0},
        1, 0},
-      {"two requests from one address", "Join News", nullptr,
+      {"two requests from one address: the second changes nothing", "Join News", nullptr,
        {{"Join News", "ann@x.org"}, {"join news", "\"Ann\" <ann@x.org>"}},
-       "ann@x.org\r\n", {" ADD - ann@x.org added to list"}, {"ann@x.org" + welcome}, {0, 1}, 2, 0},
-      {"already subscribed with other capitals", "Join News", "ANN@X.org\r\n",
-       {{"Join News", "ann@x.org"}}, "ANN@X.org\r\n", {}, {}, {0}, 1, 0},
-      {"unsubscribing a non-subscriber", "Join News", "b@x.org\r\n",
-       {{"Leave News", "ann@x.org"}}, "b@x.org\r\n", {" DEL - ann@x.org Deleted from list"},
-       {"ann@x.org" + farewell}, {0}, 0, 1},
-      {"unsubscribe takes every equal line, not other capitals", "Join News",
-       "ann@x.org\r\nAnn@x.org\r\nb@x.org\r\nann@x.org\r\n",
-       {{"LEAVE NEWS", "Ann <ann@x.org>"}}, "Ann@x.org\r\nb@x.org\r\n", {" DEL - ann@x.org Deleted from list"},
-       {"ann@x.org" + farewell}, {0}, 0, 1},
-      {"unsubscribe without a subscriber file", "Join News", nullptr,
-       {{"Leave News", "ann@x.org"}}, nullptr, {" DEL - ann@x.org Deleted from list"}, {"ann@x.org" + farewell},
-       {0}, 0, 1},
+       "ann@x.org\r\n", {" ADD - ann@x.org added to list", " ADD - ann@x.org already subscribed"},
+       {"ann@x.org" + welcome}, {0, 1}, 1, 0},
       {"unrelated mail stays untouched", "Join News", "b@x.org\r\n",
        {{"Hello", "ann@x.org"}, {"Join News", "c@x.org"}}, "b@x.org\r\nc@x.org\r\n",
        {" ADD - c@x.org added to list"}, {"c@x.org" + welcome}, {1}, 1, 0},
@@ -111,6 +100,55 @@ TEST(Subscription, RequestRules) {
   }
 }
 
+// Whether the address is on the list decides what a request logs, counts
+// and answers: only a request that changed the list is counted and answered.
+TEST(Subscription, CountersAndRepliesFollowWhatChanged) {
+  const std::string welcome = " | Subscription - news | subreply.txt | List Owner <owner@lists.org>";
+  const std::string farewell = " | Unsubscribe - news | unsubreply.txt | List Owner <owner@lists.org>";
+  const struct {
+    const char* what;
+    const char* members_before;  // nullptr: no members.usr
+    TRequestMail mail;
+    const char* members_after;   // nullptr: still no members.usr
+    const char* log;
+    std::string reply;           // empty: none
+    int added, deleted;
+  } cases[] = {
+      {"subscribe, absent", "b@x.org\r\n", {"Join News", "ann@x.org"}, "b@x.org\r\nann@x.org\r\n",
+       " ADD - ann@x.org added to list", "ann@x.org" + welcome, 1, 0},
+      {"subscribe, no subscriber file yet", nullptr, {"Join News", "ann@x.org"}, "ann@x.org\r\n",
+       " ADD - ann@x.org added to list", "ann@x.org" + welcome, 1, 0},
+      {"subscribe, present", "ann@x.org\r\n", {"Join News", "ann@x.org"}, "ann@x.org\r\n",
+       " ADD - ann@x.org already subscribed", "", 0, 0},
+      {"subscribe, present with other capitals", "ANN@X.org\r\n", {"Join News", "ann@x.org"}, "ANN@X.org\r\n",
+       " ADD - ann@x.org already subscribed", "", 0, 0},
+      {"unsubscribe, present", "ann@x.org\r\nb@x.org\r\n", {"Leave News", "ann@x.org"}, "b@x.org\r\n",
+       " DEL - ann@x.org Deleted from list", "ann@x.org" + farewell, 0, 1},
+      {"unsubscribe, present twice and with other capitals",
+       "ann@x.org\r\nAnn@x.org\r\nb@x.org\r\nann@x.org\r\n", {"LEAVE NEWS", "Ann <ann@x.org>"}, "b@x.org\r\n",
+       " DEL - ann@x.org Deleted from list", "ann@x.org" + farewell, 0, 1},
+      {"unsubscribe, absent", "b@x.org\r\n", {"Leave News", "ann@x.org"}, "b@x.org\r\n",
+       " DEL - ann@x.org was not subscribed", "", 0, 0},
+      {"unsubscribe, no subscriber file", nullptr, {"Leave News", "ann@x.org"}, nullptr,
+       " DEL - ann@x.org was not subscribed", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    Walk w;
+    w.List("news", "Join News", "Leave News");
+    if (c.members_before) WriteFile(w.Members("news"), c.members_before);
+    w.Run({c.mail});
+    if (c.members_after)
+      EXPECT_EQ(ReadFile(w.Members("news")), c.members_after) << c.what;
+    else
+      EXPECT_FALSE(Exists(w.Members("news"))) << c.what;
+    EXPECT_EQ(w.log, Texts{c.log}) << c.what;
+    EXPECT_EQ(w.replies, c.reply.empty() ? Texts{} : Texts{c.reply}) << c.what;
+    EXPECT_EQ(w.marks, std::vector<int>{0}) << c.what << ": a handled request leaves the mailbox either way";
+    EXPECT_EQ(w.processor.AddedCount, c.added) << c.what;
+    EXPECT_EQ(w.processor.DeletedCount, c.deleted) << c.what;
+  }
+}
+
 TEST(Subscription, EveryMessageAgainstEveryList) {
   Walk w;
   w.List("b-list", "join", "leave").delete_mail = false;
@@ -118,14 +156,14 @@ TEST(Subscription, EveryMessageAgainstEveryList) {
   w.lists["a-list"].reply_subscribe = false;
   w.lists["a-list"].reply_unsubscribe = false;
   w.Run({{"Join", "ann@x.org"}, {"leave", "bob@x.org"}});
-  EXPECT_EQ(w.log, (Texts{" ADD - ann@x.org added to list", " DEL - bob@x.org Deleted from list",
+  EXPECT_EQ(w.log, (Texts{" ADD - ann@x.org added to list", " DEL - bob@x.org was not subscribed",
                           " ADD - ann@x.org added to list", " DEL - ann@x.org Deleted from list"}));
   EXPECT_EQ(ReadFile(w.Members("b-list")), "ann@x.org\r\n");
   EXPECT_EQ(ReadFile(w.Members("a-list")), "");
   EXPECT_EQ(w.marks, (std::vector<int>{0, 0})) << "only a-list deletes handled mail, once per match";
-  EXPECT_EQ(w.replies.size(), 2u);
+  EXPECT_EQ(w.replies.size(), 1u) << "bob, who was not subscribed, gets no farewell";
   EXPECT_EQ(w.processor.AddedCount, 2);
-  EXPECT_EQ(w.processor.DeletedCount, 2);
+  EXPECT_EQ(w.processor.DeletedCount, 1);
 }
 
 TEST(Subscription, ReplySenderAndSubjectComeFromTheList) {
@@ -148,12 +186,9 @@ TEST(Subscription, AFailureEndsTheWalkAndKeepsWhatWasDone) {
     std::vector<int> marks;
   };
   const FailCase cases[] = {
-      {"sender that cannot be parsed", {{"join", "a@x.org"}, {"join", "Bob <bob@x.org"}, {"join", "c@x.org"}},
-       false, "a@x.org\r\n", {" ADD - a@x.org added to list"}, {0}},
-      {"no sender address at all", {{"join", ""}, {"join", "c@x.org"}}, false, nullptr, {}, {}},
-      // The unsubscribe request counts and is marked before the sender is read.
-      {"unsubscribe without sender", {{"leave", "<>"}}, false, nullptr, {}, {0}},
       {"list folder missing", {{"join", "a@x.org"}}, true, nullptr, {}, {}},
+      {"list folder missing, after a skipped request", {{"join", "<>"}, {"join", "a@x.org"}}, true, nullptr,
+       {" ERR - Request skipped, no sender address in \"<>\""}, {0}},
   };
   for (const FailCase& c : cases) {
     Walk w;
@@ -166,6 +201,40 @@ TEST(Subscription, AFailureEndsTheWalkAndKeepsWhatWasDone) {
       EXPECT_FALSE(Exists(w.Members("news"))) << c.what;
     EXPECT_EQ(w.log, c.log) << c.what;
     EXPECT_EQ(w.marks, c.marks) << c.what;
+  }
+}
+
+// A request mail that names no sender cannot be carried out, but it must not
+// end the walk either: it would do so again in every later cycle, and the
+// requests behind it would never be handled.
+TEST(Subscription, ARequestWithoutASenderIsSkipped) {
+  const struct {
+    const char* what;
+    const char* members_before;
+    std::vector<TRequestMail> mails;
+    const char* members_after;
+    Texts log;
+    std::vector<int> marks;
+  } cases[] = {
+      {"sender that cannot be parsed", "", {{"join", "a@x.org"}, {"join", "Bob <bob@x.org"}, {"join", "c@x.org"}},
+       "a@x.org\r\nc@x.org\r\n",
+       {" ADD - a@x.org added to list", " ERR - Request skipped, no sender address in \"Bob <bob@x.org\"",
+        " ADD - c@x.org added to list"},
+       {0, 1, 2}},
+      {"no From header at all", "", {{"join", ""}, {"join", "c@x.org"}}, "c@x.org\r\n",
+       {" ERR - Request skipped, no sender address in \"\"", " ADD - c@x.org added to list"}, {0, 1}},
+      {"unsubscribe without sender", "z@x.org\r\n", {{"leave", "<>"}}, "z@x.org\r\n",
+       {" ERR - Request skipped, no sender address in \"<>\""}, {0}},
+  };
+  for (const auto& c : cases) {
+    Walk w;
+    w.List("news", "join", "leave").reply_subscribe = false;
+    WriteFile(w.Members("news"), c.members_before);
+    EXPECT_NO_THROW(w.Run(c.mails)) << c.what;
+    EXPECT_EQ(ReadFile(w.Members("news")), c.members_after) << c.what;
+    EXPECT_EQ(w.log, c.log) << c.what;
+    EXPECT_EQ(w.marks, c.marks) << c.what << ": a skipped request leaves the mailbox like a handled one";
+    EXPECT_EQ(w.processor.DeletedCount, 0) << c.what;
   }
 }
 
