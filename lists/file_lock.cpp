@@ -54,6 +54,14 @@ TFileLock::TFileLock(const std::string& lock_path, const std::string& what, std:
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     const int e = errno;
     if (e == EINTR) continue;
+    if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS) {
+      // A file system that keeps no locks (some network mounts): changes
+      // go on unlocked, as they did before there was a lock, rather than
+      // not at all.
+      ::close(fd);
+      unsupported_ = true;
+      return;
+    }
     if (e != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
       if (e != EWOULDBLOCK) {

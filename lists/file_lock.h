@@ -50,17 +50,22 @@ class TFileLock {
   // missing, or is not writable) is no failure here: no one can replace a
   // file in such a folder either, so reading it needs no lock. Held() is
   // then false and OpenError() tells why; the caller must not write.
+  // On a file system that keeps no locks at all, Held() is false as well,
+  // but MayWrite() is true: there the changes go on unlocked, as they did
+  // before the lock existed.
   TFileLock(const std::string& lock_path, const std::string& what, std::chrono::milliseconds wait);
   ~TFileLock();
   TFileLock(const TFileLock&) = delete;
   TFileLock& operator=(const TFileLock&) = delete;
 
   bool Held() const { return fd_ >= 0; }
+  bool MayWrite() const { return Held() || unsupported_; }
   int OpenError() const { return open_error_; }
 
  private:
   int fd_ = -1;
   int open_error_ = 0;
+  bool unsupported_ = false;
 };
 
 }  // namespace lists

@@ -45,7 +45,7 @@ void TSubscriberFile::Apply(const Edit& edit) {
   if (!edit(text, exists)) return;
   text = WithoutNul(text);
   if (exists && text == bytes) return;
-  if (!lock.Held()) {
+  if (!lock.MayWrite()) {
     // The folder has no room for a lock file (missing, or not writable), so
     // it has none for the temporary file of a rewrite either; say so rather
     // than write unlocked should it turn writable just now.
