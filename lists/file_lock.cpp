@@ -1,7 +1,6 @@
 #include "lists/file_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,25 +35,61 @@ std::string WaitText(std::chrono::milliseconds wait) {
 
 }  // namespace
 
+namespace {
+
+// The two bytes of the lock file that carry locks: a change holds kMain
+// while it works; a waiter holds kTurnstile while it waits for kMain, so a
+// holder that lets go and comes straight back queues behind the waiter
+// instead of taking kMain again before the waiter's next try.
+constexpr off_t kTurnstile = 0;
+constexpr off_t kMain = 1;
+
+enum class Try { kTaken, kBusy, kUnsupported, kFailed };
+
+Try TryLock(int fd, off_t byte, short type, int& error) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = byte;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return Try::kTaken;
+    error = errno;
+    if (error == EINTR) continue;
+    if (error == EAGAIN || error == EACCES) return Try::kBusy;
+    // Kernels and file systems that keep no such locks.
+    if (error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) return Try::kUnsupported;
+    return Try::kFailed;
+  }
+}
+
+}  // namespace
+
 TFileLock::TFileLock(const std::string& lock_path, const std::string& what, std::chrono::milliseconds wait) {
   int fd;
   do {
     fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  // One that exists but may not be written still locks (flock needs no
-  // write access).
-  if (fd < 0 && errno == EACCES) fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     open_error_ = errno;
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  auto pause = std::chrono::milliseconds(1);
+  // Short first pauses: under contention the two programs take turns, and
+  // each turn costs the waiter's pause.
+  const auto kFirstPause = std::chrono::microseconds(200);
+  auto pause = std::chrono::microseconds(kFirstPause);
+  bool in_turnstile = false;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-    const int e = errno;
-    if (e == EINTR) continue;
-    if (e == ENOLCK || e == EOPNOTSUPP || e == ENOSYS) {
+    int e = 0;
+    const Try got = TryLock(fd, in_turnstile ? kMain : kTurnstile, F_WRLCK, e);
+    if (got == Try::kTaken) {
+      if (in_turnstile) break;
+      in_turnstile = true;
+      pause = kFirstPause;
+      continue;
+    }
+    if (got == Try::kUnsupported) {
       // A file system that keeps no locks (some network mounts): changes
       // go on unlocked, as they did before there was a lock, rather than
       // not at all.
@@ -62,11 +97,12 @@ TFileLock::TFileLock(const std::string& lock_path, const std::string& what, std:
       unsupported_ = true;
       return;
     }
-    if (e != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+    if (got == Try::kFailed) {
       ::close(fd);
-      if (e != EWOULDBLOCK) {
-        throw platform::EInOutError("Cannot lock the file \"" + what + "\" for a change: " + std::strerror(e), e);
-      }
+      throw platform::EInOutError("Cannot lock the file \"" + what + "\" for a change: " + std::strerror(e), e);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
       throw ELockBusy("The file \"" + what + "\" is being changed by another program and stayed locked for " +
                           WaitText(wait) + ". Nothing was changed; try again in a moment.",
                       e);
@@ -75,8 +111,10 @@ TFileLock::TFileLock(const std::string& lock_path, const std::string& what, std:
     // window responsive without a thread of its own.
     platform::ProcessMessages();
     std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(5));
   }
+  int ignored = 0;
+  TryLock(fd, kTurnstile, F_UNLCK, ignored);
   fd_ = fd;
 }
 

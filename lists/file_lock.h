@@ -5,7 +5,7 @@
 //   lists::TFileLock lock(LockFileOf(path), std::chrono::seconds(5));
 //   if (lock.Held()) { ... read, edit, replace the file ... }
 //
-// It is an advisory flock(2) on a lock file of its own beside the data file.
+// It is an advisory lock on a lock file of its own beside the data file.
 // The data file itself cannot carry the lock: every change replaces it by a
 // rename, so a lock on it would stay with the old file while the next writer
 // opens the new one. The lock file holds no data, is never replaced or
@@ -13,9 +13,11 @@
 // file of the same name), and a leftover one is harmless: the kernel drops
 // the lock when its holder closes it or dies, however it dies.
 //
-// flock rather than fcntl record locks: those belong to the process, so two
-// objects in one program would not exclude each other, and closing any
-// descriptor of the file would drop them.
+// The locks are open-file-description locks (fcntl F_OFD_SETLK): like
+// flock(2) they belong to one open() of the file, so two objects in one
+// program exclude each other (classic fcntl locks belong to the process, and
+// closing any descriptor of the file drops them), and unlike flock they lock
+// single bytes, which lets a waiter queue: see file_lock.cpp.
 #pragma once
 
 #include <chrono>
@@ -47,9 +49,9 @@ class TFileLock {
   // wait runs out.
   //
   // A lock file that can be neither opened nor created (its folder is
-  // missing, or is not writable) is no failure here: no one can replace a
-  // file in such a folder either, so reading it needs no lock. Held() is
-  // then false and OpenError() tells why; the caller must not write.
+  // missing or not writable, or the lock file is another user's) is no
+  // failure here: reading needs no lock. Held() is then false and
+  // OpenError() tells why; the caller must not write.
   // On a file system that keeps no locks at all, Held() is false as well,
   // but MayWrite() is true: there the changes go on unlocked, as they did
   // before the lock existed.

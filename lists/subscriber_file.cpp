@@ -46,12 +46,12 @@ void TSubscriberFile::Apply(const Edit& edit) {
   text = WithoutNul(text);
   if (exists && text == bytes) return;
   if (!lock.MayWrite()) {
-    // The folder has no room for a lock file (missing, or not writable), so
-    // it has none for the temporary file of a rewrite either; say so rather
-    // than write unlocked should it turn writable just now.
-    throw platform::EInOutError(
-        "Cannot write file \"" + platform::NativePath(path_) + "\": " + std::strerror(lock.OpenError()),
-        lock.OpenError());
+    // Without its lock no change is written. A missing folder is the usual
+    // cause, and then the rewrite could not have been made either.
+    const int e = lock.OpenError();
+    std::string message = "Cannot write file \"" + platform::NativePath(path_) + "\": ";
+    if (e != ENOENT) message += "its lock file \"" + LockFileOf(path_) + "\" cannot be opened: ";
+    throw platform::EInOutError(message + std::strerror(e), e);
   }
   platform::WriteFileAtomic(path_, text);
 }
