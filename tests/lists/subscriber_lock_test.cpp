@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "lists/file_lock.h"
 #include "lists/subscriber_file.h"
@@ -155,6 +156,50 @@ TEST_F(SubscriberLockTest, AWaitingChangeKeepsThePumpRunningAndBuildsOnTheHolder
   if (!let_go) holder.LetGo();
   EXPECT_EQ(holder.Wait(), 0);
   EXPECT_EQ(ReadFile(Members()), "a@x.org\r\nholder@x.org\r\nmine@x.org\r\n");
+}
+
+// A program working through a burst of changes lets go of the lock and
+// takes it straight back; a change waiting in the other program still gets
+// its turn at the next let-go, long before its wait runs out.
+TEST_F(SubscriberLockTest, AChangerThatComesStraightBackDoesNotStarveAWaiter) {
+  WriteFile(Members(), "a@x.org\r\n");
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t busy = ::fork();
+  ASSERT_GE(busy, 0);
+  if (busy == 0) {
+    TSubscriberFile file(Members());
+    for (int i = 0; i < 20000; ++i) {
+      // A slow disk: each change holds the lock for 5 ms.
+      file.Apply([&](std::string&, bool) {
+        if (i == 0 && ::write(started[1], "s", 1) != 1) ::_exit(3);
+        std::this_thread::sleep_for(5ms);
+        return false;
+      });
+    }
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(started[0], &c, 1), 1);
+  ::close(started[0]);
+  ::close(started[1]);
+  TSubscriberFile mine(Members());
+  mine.SetLockWait(2s);
+  int done = 0;
+  try {
+    for (; done < 20; ++done) {
+      if (done % 2 == 0) {
+        mine.Add("w@x.org");
+      } else {
+        mine.Remove("w@x.org");
+      }
+    }
+  } catch (const ELockBusy&) {
+  }
+  ::kill(busy, SIGKILL);
+  ::waitpid(busy, nullptr, 0);
+  EXPECT_EQ(done, 20) << "change " << done << " waited in vain";
+  EXPECT_EQ(ReadFile(Members()), "a@x.org\r\n");
 }
 
 // Every change the two programs make, over a file each of them rewrites.
