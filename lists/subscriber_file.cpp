@@ -1,7 +1,9 @@
 #include "lists/subscriber_file.h"
 
 #include <cerrno>
+#include <cstring>
 
+#include "lists/file_lock.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 
@@ -33,12 +35,24 @@ Entries TSubscriberFile::Read() const {
 }
 
 void TSubscriberFile::Apply(const Edit& edit) {
+  // From the read to the rename no other change of this file may run, or
+  // one of the two would be lost. Readers need no lock: a rename shows them
+  // the old file or the new one, whole.
+  const TFileLock lock(LockFileOf(path_), platform::NativePath(path_), lock_wait_);
   std::string bytes;
   const bool exists = ReadIfThere(path_, bytes);
   std::string text = WithoutNul(bytes);
   if (!edit(text, exists)) return;
   text = WithoutNul(text);
   if (exists && text == bytes) return;
+  if (!lock.MayWrite()) {
+    // Without its lock no change is written. A missing folder is the usual
+    // cause, and then the rewrite could not have been made either.
+    const int e = lock.OpenError();
+    std::string message = "Cannot write file \"" + platform::NativePath(path_) + "\": ";
+    if (e != ENOENT) message += "its lock file \"" + LockFileOf(path_) + "\" cannot be opened: ";
+    throw platform::EInOutError(message + std::strerror(e), e);
+  }
   platform::WriteFileAtomic(path_, text);
 }
 

@@ -13,8 +13,15 @@
 // result replaces the file through platform::WriteFileAtomic, so a crash or
 // a full disk leaves the old or the new file, whole, with the old file's
 // permissions. A change that leaves the text as it was writes nothing.
+//
+// From its read to its write a change holds the file's lock (file_lock.h,
+// "members.lck" beside "members.usr"), which both programs and every object
+// take: two changes never work from the same old text, so neither is lost.
+// The lock is held for milliseconds; a change that cannot have it within
+// LockWait() raises ELockBusy and changes nothing.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -29,6 +36,13 @@ class TSubscriberFile {
   explicit TSubscriberFile(std::string path) : path_(std::move(path)) {}
   const std::string& Path() const { return path_; }
 
+  // How long a change waits for another holder of the lock (the message
+  // pump runs meanwhile). A few seconds: far longer than any change holds
+  // it, short enough that a stuck holder is reported rather than waited out.
+  static constexpr std::chrono::milliseconds kLockWait{5000};
+  std::chrono::milliseconds LockWait() const { return lock_wait_; }
+  void SetLockWait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+
   bool Exists() const;
   // The entries as the file holds them now; none when there is no file.
   // EInOutError naming the file when something is there but cannot be read.
@@ -37,8 +51,9 @@ class TSubscriberFile {
   // One change of the file. text holds the file as it is now, NULs left out
   // (empty, with exists false, when there is no file); the edit changes it
   // in place and answers whether the file is to be written. EInOutError
-  // naming the file when it cannot be read or replaced; the file is then
-  // as it was.
+  // naming the file when it cannot be read or replaced, ELockBusy (an
+  // EInOutError) when the lock stayed taken; the file is then as it was.
+  // The edit runs under the lock: it must not wait for anything.
   using Edit = std::function<bool(std::string& text, bool exists)>;
   void Apply(const Edit& edit);
 
@@ -63,6 +78,7 @@ class TSubscriberFile {
 
  private:
   std::string path_;
+  std::chrono::milliseconds lock_wait_ = kLockWait;
 };
 
 // The list's backup file (same line format): Store writes the entries there,

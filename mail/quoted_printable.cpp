@@ -1,5 +1,6 @@
 #include "mail/quoted_printable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -14,6 +15,8 @@ namespace mail {
 namespace {
 
 constexpr size_t kPieceSize = 65;
+// The longest encoded line, its soft break included.
+constexpr size_t kMaxLine = 76;
 const char kHex[] = "0123456789ABCDEF";
 // Decoded text goes to the stream in blocks of about this size: one write per
 // paragraph costs more than the decoding itself.
@@ -91,18 +94,49 @@ void EscapePiece(std::string& out, std::string_view piece, bool soft_break) {
   out.assign(buf, static_cast<size_t>(w - buf));
 }
 
+// How many of the n bytes at p go on a line of at most max_width encoded
+// characters; width gets their encoded width.
+size_t BytesThatFit(const char* p, size_t n, size_t max_width, size_t& width) {
+  size_t i = 0;
+  width = 0;
+  while (i < n) {
+    if (i + 8 <= n && width + 8 <= max_width && !AnyToEscape(Load8(p + i))) {
+      i += 8;
+      width += 8;
+      continue;
+    }
+    const size_t w = kEscape[static_cast<unsigned char>(p[i])] ? 3 : 1;
+    if (width + w > max_width) break;
+    width += w;
+    ++i;
+  }
+  return i;
+}
+
 void EncodeParagraph(std::string_view para, platform::TStringList& lines, std::string& scratch) {
   size_t start = 0;
   for (;;) {
-    if (para.size() - start <= kPieceSize) {
-      EscapePiece(scratch, para.substr(start), false);
-      lines.Add(scratch);
-      return;
+    // The rest is the paragraph's last line when it has at most 65 bytes
+    // and its escapes (a final blank among them) keep it within 76
+    // characters (RFC 2045, 6.7).
+    const size_t rest = para.size() - start;
+    size_t width = 0;
+    if (rest <= kPieceSize) {
+      const size_t n = BytesThatFit(para.data() + start, rest, kMaxLine, width);
+      const size_t final_blank = rest > 0 && para.back() == ' ' ? 2 : 0;  // " " goes out as "=20"
+      if (n == rest && width + final_blank <= kMaxLine) {
+        EscapePiece(scratch, para.substr(start), false);
+        lines.Add(scratch);
+        return;
+      }
     }
-    // Break before the last space at or just after the 65-byte window; a
-    // space at the window's first byte would give an empty piece.
-    size_t end = start + kPieceSize;
-    for (size_t p = start + kPieceSize; p > start; --p) {
+    // A piece ending in a soft break: at most 65 bytes, and at most 75
+    // characters before the "=". Break before the last space at or just
+    // after that window; a space at the window's first byte would give an
+    // empty piece.
+    const size_t fit = BytesThatFit(para.data() + start, std::min(rest, kPieceSize), kMaxLine - 1, width);
+    size_t end = start + fit;
+    for (size_t p = std::min(start + fit, para.size() - 1); p > start; --p) {
       if (para[p] == ' ') {
         end = p;
         break;

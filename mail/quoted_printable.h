@@ -22,7 +22,9 @@ class TQuotedPrintable {
   // CR LF, a lone CR and a lone LF each end a paragraph, except that the very
   // last byte of the stream is always data (a final lone LF comes out as
   // "=0A"). Paragraphs go out in pieces of at most 65 raw bytes, broken
-  // before a space where one is near, with a soft break ("=") between.
+  // before a space where one is near, with a soft break ("=") between; a
+  // piece with many escapes is shorter, so that no encoded line, its soft
+  // break included, has more than 76 characters (RFC 2045, 6.7).
   void Encode();
   // Decodes the list from its first line and writes at the stream's
   // position; every line that does not end in a soft break ends with CR LF.

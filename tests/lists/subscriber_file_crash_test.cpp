@@ -24,10 +24,11 @@ std::vector<std::string> FolderNames(const std::string& folder) {
   return names;
 }
 
-// Leftovers are hidden temporary files only, never a second list file.
+// Leftovers are hidden temporary files only, never a second list file (the
+// lock file holds no data).
 void ExpectOnlyHiddenLeftovers(const std::string& folder) {
   for (const auto& name : FolderNames(folder)) {
-    if (name != "members.usr") {
+    if (name != "members.usr" && name != "members.lck") {
       EXPECT_EQ(name.rfind(".members.usr.", 0), 0u) << name;
     }
   }
@@ -60,7 +61,9 @@ TEST(SubscriberFileCrash, KilledStoreLeavesTheOldOrTheNewList) {
     ASSERT_TRUE(bytes == old_text || bytes == new_text)
         << "run " << run << ": a torn file of " << bytes.size() << " bytes";
     (bytes == old_text ? saw_old : saw_new)++;
-    // What a killed rewrite left beside the file is not read as a list.
+    // What a killed rewrite left beside the file is not read as a list, and
+    // the lock died with the killed holder.
+    file.SetLockWait(std::chrono::milliseconds(0));
     const Entries loaded = file.Load();
     EXPECT_TRUE(loaded == old_list || loaded == new_list) << "run " << run;
     EXPECT_EQ(testsupport::ReadFile(path), bytes) << "run " << run;
@@ -97,7 +100,9 @@ TEST(SubscriberFileCrash, KilledAddOrRemoveLeavesTheOldOrTheNewLines) {
     const std::string bytes = testsupport::ReadFile(path);
     ASSERT_TRUE(bytes == base || bytes == joined) << "run " << run << ": a torn file of " << bytes.size() << " bytes";
     (bytes == base ? saw_base : saw_joined)++;
-    // The next change works over whatever a killed one left behind.
+    // The next change works over whatever a killed one left behind, and
+    // gets the lock at once: it died with the killed holder.
+    file.SetLockWait(std::chrono::milliseconds(0));
     EXPECT_TRUE(file.Add("probe@example.org"));
     EXPECT_EQ(file.Remove("probe@example.org"), 1);
     EXPECT_EQ(testsupport::ReadFile(path), bytes) << "run " << run;

@@ -39,9 +39,13 @@ const char* const kUnsorted = "b@x.org\r\na@x.org\r\n";
 class SubscriberFileTest : public ::testing::Test {
  protected:
   std::string Members() const { return dir / "members.usr"; }
+  // The folder's files but the list's lock file, which holds no data and
+  // stays once made.
   std::vector<std::string> FolderNames() const {
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+      if (e.path().filename() != "members.lck") names.push_back(e.path().filename().string());
+    }
     return names;
   }
   testsupport::TempDir dir;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/exceptions.h"
+#include "python_email.h"
 #include "platform/streams.h"
 #include "platform/string_list.h"
 
@@ -101,6 +102,46 @@ TEST(QuotedPrintable, LongWordsSplitAtSpacesAndNeverEmptyPieces) {
   EXPECT_EQ(Decode(lines), s + "\r\n");
 }
 
+// RFC 2045 (6.7) allows 76 characters on an encoded line. Pieces of 65 raw
+// bytes used to grow to 195 when every byte was escaped; receivers may
+// refuse or cut such lines.
+TEST(QuotedPrintable, HeavilyEscapedLinesStayWithin76CharactersAndReadBackWhole) {
+  std::string e_acute, mixed;
+  for (int i = 0; i < 100; ++i) e_acute += (i % 4 == 3) ? " " : "\xC3\xA9";
+  std::mt19937 rng(6);
+  for (int i = 0; i < 500; ++i) mixed += static_cast<char>(rng() % 256);
+  const std::string cases[] = {
+      std::string(200, '\xFF'),
+      std::string(200, '='),
+      e_acute,
+      std::string(64, '\xE9') + " ",     // a short paragraph whose last blank is escaped too
+      std::string(25, '\x01') + " ",     // 75 characters, and the blank makes 78
+      std::string(24, '\x01') + "ab",    // exactly 76: one line
+      std::string(60, 'a') + std::string(10, '='),
+      std::string(20, 'a') + std::string(20, '='),  // an escape would end past the line
+      mixed,
+  };
+  for (const std::string& data : cases) {
+    TStringList exact;
+    QPEncodeExact(data, exact);
+    for (const Lines& lines : {exact.Items(), Encode(data)}) {
+      for (const std::string& line : lines) EXPECT_LE(line.size(), 76u) << line;
+    }
+    EXPECT_EQ(Decode(exact.Items()), data + "\r\n");
+    if (data.find_first_of("\r\n") == std::string::npos) EXPECT_EQ(Decode(Encode(data)), data + "\r\n");
+
+    // A reader nobody here wrote takes the lines back to the same bytes.
+    std::string message =
+        "MIME-Version: 1.0\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    for (const std::string& line : exact.Items()) message += line + "\r\n";
+    const PythonReading py = ReadWithPython(message);
+    EXPECT_EQ(py.All("defect"), Lines{});
+    EXPECT_EQ(py.One("part-data"), data + "\r\n");  // the last line's break is the message's own
+  }
+  EXPECT_EQ(Encode(std::string(24, '\x01') + "ab").size(), 1u);
+}
+
 TEST(QuotedPrintable, DecodeTable) {
   struct Case {
     Lines in;
@@ -188,8 +229,9 @@ TEST(Codecs, NulBytesAndTenMegabyteLinesEndInADefinedResult) {
 namespace {
 
 // Byte-at-a-time models of the documented rules, to hold the word-at-a-time
-// code to: pieces of at most 65 bytes broken before a space, escapes for
-// controls, '=', 8-bit bytes and a blank ending a line.
+// code to: pieces of at most 65 bytes and 76 encoded characters (the soft
+// break's "=" included) broken before a space, escapes for controls, '=',
+// 8-bit bytes and a blank ending a line.
 Lines ModelEncode(const std::string& data) {
   Lines out;
   auto piece = [&](std::string_view p, bool soft) {
@@ -222,10 +264,23 @@ Lines ModelEncode(const std::string& data) {
       }
       para += c;
     }
+    // Encoded width of a piece: three for an escape, one for any other byte.
+    auto width = [](std::string_view p, bool soft) {
+      size_t w = 0;
+      for (size_t i = 0; i < p.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        w += (c < 32 || c == '=' || c >= 128 || (c == ' ' && !soft && i + 1 == p.size())) ? 3 : 1;
+      }
+      return w + (soft ? 1 : 0);
+    };
     size_t start = 0;
-    while (para.size() - start > 65) {
-      size_t end = start + 65;
-      for (size_t p = start + 65; p > start; --p)
+    while (para.size() - start > 65 || width(std::string_view(para).substr(start), false) > 76) {
+      size_t fit = 0;
+      while (start + fit < para.size() && fit < 65 &&
+             width(std::string_view(para).substr(start, fit + 1), true) <= 76)
+        ++fit;
+      size_t end = start + fit;
+      for (size_t p = std::min(start + fit, para.size() - 1); p > start; --p)
         if (para[p] == ' ') {
           end = p;
           break;
