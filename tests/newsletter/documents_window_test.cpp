@@ -22,7 +22,7 @@ class DocumentsTest : public newsletter_test::WindowTest {
   void SetUp() override {
     MakeList("News");
     window = NewWindow();
-    window->ComboBox2->setEditText("News");
+    ui.ComboBox2->setEditText("News");
     ASSERT_EQ(window->windowTitle(), "Penwright - News");
   }
   void TearDown() override { TOpenDialog::SetHook(nullptr); }
@@ -58,9 +58,9 @@ class DocumentsTest : public newsletter_test::WindowTest {
     });
   }
   void Type(const QString& text) {
-    window->RichEdit1->setFocus();
-    window->RichEdit1->textCursor().insertText(text);
-    window->RichEdit1->document()->setModified(true);
+    ui.RichEdit1->setFocus();
+    ui.RichEdit1->textCursor().insertText(text);
+    ui.RichEdit1->document()->setModified(true);
   }
   std::string Attach(const std::string& name) {
     std::string p = sandbox_.dir() / name;
@@ -75,36 +75,36 @@ class DocumentsTest : public newsletter_test::WindowTest {
 }  // namespace
 
 TEST_F(DocumentsTest, SaveWithBlanksAroundTheNameReopensUnderTheTrimmedName) {
-  window->Edit1->setText("Spring news");
+  ui.Edit1->setText("Spring news");
   Type("Hello gardeners");
   AnswerName("  Spring issue  ");
-  window->Save1->trigger();
+  ui.Save1->trigger();
   EXPECT_EQ(dialogs_shown.back(), "Form2");
-  EXPECT_EQ(window->Form2->windowTitle(), "Save");
+  EXPECT_EQ(ui.Form2->windowTitle(), "Save");
   EXPECT_TRUE(testsupport::Exists(ListFile("News", "Spring issue.nwl")));
-  EXPECT_FALSE(window->RichEdit1->document()->isModified());
-  const std::string saved_html = window->RichEdit1->document()->toHtml().toStdString();
+  EXPECT_FALSE(ui.RichEdit1->document()->isModified());
+  const std::string saved_html = ui.RichEdit1->document()->toHtml().toStdString();
 
-  window->RichEdit1->setPlainText("something else");
-  window->Edit1->setText("other subject");
+  ui.RichEdit1->setPlainText("something else");
+  ui.Edit1->setText("other subject");
   std::vector<QString> listed;
   AnswerOpen("Spring issue", &listed);
-  window->OpenPrevious1->trigger();
+  ui.OpenPrevious1->trigger();
   EXPECT_EQ(listed, std::vector<QString>{"Spring issue"});
-  EXPECT_EQ(window->RichEdit1->toPlainText(), "Hello gardeners");
-  EXPECT_EQ(window->RichEdit1->document()->toHtml().toStdString(), saved_html);
-  EXPECT_EQ(window->Edit1->text(), "Spring issue");
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "Hello gardeners");
+  EXPECT_EQ(ui.RichEdit1->document()->toHtml().toStdString(), saved_html);
+  EXPECT_EQ(ui.Edit1->text(), "Spring issue");
   EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(DocumentsTest, SaveAsOffersTheSubjectAndCancelWritesNothing) {
-  window->Edit1->setText("Issue 7");
+  ui.Edit1->setText("Issue 7");
   answers.push_back([](QDialog& d) {
     EXPECT_EQ(d.windowTitle(), "Save As");
     EXPECT_EQ(static_cast<newsletter::TForm2&>(d).Edit1->text(), "Issue 7");
     return int(QDialog::Rejected);
   });
-  window->SaveAs1->trigger();
+  ui.SaveAs1->trigger();
   settings::TRegistry reg;
   bool indexed = reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\News\\Saved", false) && !reg.ValueNames().empty();
   EXPECT_FALSE(indexed);
@@ -114,12 +114,12 @@ TEST_F(DocumentsTest, SaveAsOffersTheSubjectAndCancelWritesNothing) {
 TEST_F(DocumentsTest, OpenPreviousDropsANewsletterWhoseFileIsGone) {
   for (const char* name : {"April", "May", "June"}) {
     AnswerName(name);
-    window->Save1->trigger();
+    ui.Save1->trigger();
   }
   std::remove(ListFile("News", "May.nwl").c_str());
   std::vector<QString> listed;
   AnswerOpen("none", &listed);
-  window->OpenPrevious1->trigger();
+  ui.OpenPrevious1->trigger();
   EXPECT_EQ(listed, (std::vector<QString>{"April", "June"}));
   settings::TRegistry reg;
   reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\News\\Saved", false);
@@ -128,75 +128,75 @@ TEST_F(DocumentsTest, OpenPreviousDropsANewsletterWhoseFileIsGone) {
 
 TEST_F(DocumentsTest, ReopeningDropsDeletedAttachmentsAndKeepsTheWindowsWhenNoneWereSaved) {
   std::string a = Attach("a.pdf"), b = Attach("b.zip"), c = Attach("c.txt");
-  window->SetAttachments({a, b, c});
+  window->Documents().SetAttachments({a, b, c});
   AnswerName("With files");
-  window->Save1->trigger();
-  window->SetAttachments({});
+  ui.Save1->trigger();
+  window->Documents().SetAttachments({});
   AnswerName("No files");
-  window->Save1->trigger();
+  ui.Save1->trigger();
   std::remove(b.c_str());
 
   AnswerOpen("With files");
-  window->OpenPrevious1->trigger();
-  EXPECT_EQ(window->Attachments(), (std::vector<std::string>{a, c}));
-  EXPECT_EQ(window->Label10->text(), "Attachments (2):");
-  EXPECT_EQ(window->ComboBox1->currentText().toStdString(), a);
+  ui.OpenPrevious1->trigger();
+  EXPECT_EQ(window->Documents().Attachments(), (std::vector<std::string>{a, c}));
+  EXPECT_EQ(ui.Label10->text(), "Attachments (2):");
+  EXPECT_EQ(ui.ComboBox1->currentText().toStdString(), a);
 
   AnswerOpen("No files");
-  window->OpenPrevious1->trigger();
-  EXPECT_EQ(window->Attachments(), (std::vector<std::string>{a, c}));
+  ui.OpenPrevious1->trigger();
+  EXPECT_EQ(window->Documents().Attachments(), (std::vector<std::string>{a, c}));
 }
 
 TEST_F(DocumentsTest, AttachmentsAddThroughTheDialogAndADoubledOneGoesWithOneDelete) {
   std::string a = Attach("a.pdf"), b = Attach("b.pdf");
   AnswerFiles({QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(a), {}});
-  window->Button1->click();
-  window->Button1->click();
-  window->ToolButton18->trigger();
-  window->Button1->click();  // cancelled
+  ui.Button1->click();
+  ui.Button1->click();
+  ui.ToolButton18->trigger();
+  ui.Button1->click();  // cancelled
   EXPECT_EQ(file_titles, (std::vector<QString>{"Add Attachment", "Add Attachment", "Add Attachment", "Add Attachment"}));
-  EXPECT_EQ(window->Attachments(), (std::vector<std::string>{a, b, a}));
-  EXPECT_EQ(window->Label10->text(), "Attachments (3):");
-  EXPECT_EQ(window->ComboBox1->currentText().toStdString(), a);
-  EXPECT_TRUE(window->OpenDialog1->FileName.isEmpty());
+  EXPECT_EQ(window->Documents().Attachments(), (std::vector<std::string>{a, b, a}));
+  EXPECT_EQ(ui.Label10->text(), "Attachments (3):");
+  EXPECT_EQ(ui.ComboBox1->currentText().toStdString(), a);
+  EXPECT_TRUE(window->OpenDialog1().FileName.isEmpty());
 
-  window->Button2->click();
-  EXPECT_EQ(window->Attachments(), std::vector<std::string>{b});
-  EXPECT_EQ(window->ComboBox1->currentText().toStdString(), b);
-  EXPECT_EQ(window->Label10->text(), "Attachments (1):");
+  ui.Button2->click();
+  EXPECT_EQ(window->Documents().Attachments(), std::vector<std::string>{b});
+  EXPECT_EQ(ui.ComboBox1->currentText().toStdString(), b);
+  EXPECT_EQ(ui.Label10->text(), "Attachments (1):");
 }
 
 TEST_F(DocumentsTest, ImportLoadsATextFileAndPutsTheDialogBack) {
   std::string file = sandbox_.dir() / "letter.txt";
   testsupport::WriteFile(file, "Line one\r\nLine two\r\n");
-  window->Edit1->setText("kept");
+  ui.Edit1->setText("kept");
   AnswerFiles({QString::fromStdString(file), {}});
-  window->ImportNewsletter1->trigger();
-  EXPECT_EQ(window->RichEdit1->toPlainText(), "Line one\nLine two\n");
-  EXPECT_EQ(window->Edit1->text(), "kept");
+  ui.ImportNewsletter1->trigger();
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "Line one\nLine two\n");
+  EXPECT_EQ(ui.Edit1->text(), "kept");
   EXPECT_EQ(file_titles[0], "Import Text File");
   EXPECT_EQ(file_filters[0], "Text Files (*.txt)|*.txt");
-  EXPECT_EQ(window->OpenDialog1->Title, "Open");
-  EXPECT_EQ(window->OpenDialog1->Filter, TOpenDialog::kDefaultFilter);
-  window->ImportNewsletter1->trigger();  // cancelled: text stays
-  EXPECT_EQ(window->RichEdit1->toPlainText(), "Line one\nLine two\n");
+  EXPECT_EQ(window->OpenDialog1().Title, "Open");
+  EXPECT_EQ(window->OpenDialog1().Filter, TOpenDialog::kDefaultFilter);
+  ui.ImportNewsletter1->trigger();  // cancelled: text stays
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "Line one\nLine two\n");
 }
 
 TEST_F(DocumentsTest, NewOffersSaveAsForAModifiedTextThenClearsEverything) {
-  window->Edit1->setText("Subject");
-  window->SetAttachments({Attach("a.pdf")});
+  ui.Edit1->setText("Subject");
+  window->Documents().SetAttachments({Attach("a.pdf")});
   Type("changed");
   AnswerName("Kept copy");
-  window->NewNewsletter1->trigger();
-  EXPECT_EQ(window->Form2->windowTitle(), "Save As");
+  ui.NewNewsletter1->trigger();
+  EXPECT_EQ(ui.Form2->windowTitle(), "Save As");
   EXPECT_TRUE(testsupport::Exists(ListFile("News", "Kept copy.nwl")));
-  EXPECT_EQ(window->RichEdit1->toPlainText(), "");
-  EXPECT_EQ(window->Edit1->text(), "");
-  EXPECT_TRUE(window->Attachments().empty());
-  EXPECT_EQ(window->Label10->text(), "Attachments (0):");
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "");
+  EXPECT_EQ(ui.Edit1->text(), "");
+  EXPECT_TRUE(window->Documents().Attachments().empty());
+  EXPECT_EQ(ui.Label10->text(), "Attachments (0):");
 
   // Unmodified: no question at all.
-  window->Close1->trigger();
+  ui.Close1->trigger();
   EXPECT_EQ(dialogs_shown.size(), 1u);
 }
 
@@ -206,16 +206,16 @@ TEST_F(DocumentsTest, AFailedSaveKeepsTheTextInsteadOfClearingIt) {
   std::filesystem::create_directories(ListFile("News", "Blocked.nwl"));
   std::filesystem::create_directories(ListFile("News", "Blocked.nwl") + "/inside");
   AnswerName("Blocked");
-  window->NewNewsletter1->trigger();
+  ui.NewNewsletter1->trigger();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(window->RichEdit1->toPlainText(), "precious words");
-  EXPECT_TRUE(window->RichEdit1->document()->isModified());
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "precious words");
+  EXPECT_TRUE(ui.RichEdit1->document()->isModified());
 }
 
 TEST_F(DocumentsTest, SavingWithoutAListIsRefusedWithAClearMessage) {
-  window->ComboBox2->setEditText("");
+  ui.ComboBox2->setEditText("");
   Type("draft");
-  window->Save1->trigger();
+  ui.Save1->trigger();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].contains("mailing list"));
   EXPECT_TRUE(dialogs_shown.empty());
@@ -227,17 +227,17 @@ TEST_F(DocumentsTest, TheCommandLineFileIsLoadedAtStart) {
   std::string file = sandbox_.dir() / "start.txt";
   testsupport::WriteFile(file, "From the command line");
   auto started = NewWindow({QString::fromStdString(file)});
-  EXPECT_EQ(started->RichEdit1->toPlainText(), "From the command line");
-  EXPECT_FALSE(started->RichEdit1->document()->isModified());
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "From the command line");
+  EXPECT_FALSE(ui.RichEdit1->document()->isModified());
 }
 
 TEST_F(DocumentsTest, ExitOffersSaveAsOnlyForAModifiedText) {
-  EXPECT_TRUE(window->ExitNewsletterStep());
+  EXPECT_TRUE(window->Documents().ExitNewsletterStep());
   EXPECT_TRUE(dialogs_shown.empty());
   Type("unsaved");
   AnswerName("Before leaving");
-  EXPECT_TRUE(window->ExitNewsletterStep());
+  EXPECT_TRUE(window->Documents().ExitNewsletterStep());
   EXPECT_EQ(dialogs_shown, std::vector<QString>{"Form2"});
-  EXPECT_EQ(window->Form2->windowTitle(), "Save As");
+  EXPECT_EQ(ui.Form2->windowTitle(), "Save As");
   EXPECT_TRUE(testsupport::Exists(ListFile("News", "Before leaving.nwl")));
 }
