@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTextEdit>
 
 #include "newsletter/attachment_list.h"
@@ -37,7 +38,16 @@ DocumentsController::DocumentsController(WindowContext& context, const Controls&
       file_dialog_(file_dialog),
       help_(help),
       name_dialog_(new TForm2(context.Window())),
-      open_dialog_(new TForm3(context.Window())) {}
+      open_dialog_(new TForm3(context.Window())),
+      save_changes_(new QMessageBox(QMessageBox::Question, "Penwright",
+                                    "The newsletter has changes that are not saved.",
+                                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                    context.Window())) {
+  save_changes_->setObjectName("SaveChanges");
+  save_changes_->setInformativeText("Save them before going on? Discard loses them; Cancel keeps everything as it is.");
+  save_changes_->setDefaultButton(QMessageBox::Save);
+  save_changes_->setEscapeButton(QMessageBox::Cancel);
+}
 
 std::vector<std::string> DocumentsController::BodyLines() const {
   const QString text = c_.RichEdit1->toPlainText();
@@ -84,28 +94,31 @@ void DocumentsController::ClearNewsletter() {
   SetAttachments({});
 }
 
-// A modified text is offered to Save As first. Cancelling the name dialog
-// lets the command go on (that is how a text is discarded); a failed save
-// stops it, so the text is never lost to a failure.
-bool DocumentsController::OfferSaveIfModified() {
-  if (c_.RichEdit1->document()->isModified()) Saveletter("Save As");
-  return true;
+bool DocumentsController::ConfirmLeavingChanges() {
+  if (!c_.RichEdit1->document()->isModified()) return true;
+  switch (ui::ExecModal(*save_changes_)) {
+    case QMessageBox::Save:
+      // Cancelling the name dialog stays, as Cancel does; a failed save
+      // raises, and the newsletter stays too.
+      return SaveletterDone("Save As");
+    case QMessageBox::Discard:
+      return true;
+    default:  // Cancel, Esc or the frame's close button
+      return false;
+  }
 }
 
 void DocumentsController::Open1Click() {
-  if (!OfferSaveIfModified()) return;
+  if (!ConfirmLeavingChanges()) return;
   ClearNewsletter();
 }
 
 void DocumentsController::Close1Click() {
-  if (!OfferSaveIfModified()) return;
+  if (!ConfirmLeavingChanges()) return;
   ClearNewsletter();
 }
 
-bool DocumentsController::ExitNewsletterStep() {
-  if (c_.RichEdit1->document()->isModified()) Open1Click();
-  return true;
-}
+bool DocumentsController::ExitNewsletterStep() { return ConfirmLeavingChanges(); }
 
 void DocumentsController::Save1Click() { Saveletter("Save"); }
 void DocumentsController::SaveAs1Click() { Saveletter("Save As"); }

@@ -10,6 +10,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QTextEdit;
 
 namespace settings {
@@ -62,13 +63,16 @@ class DocumentsController {
   void ToolButton18Click();   // tool bar "Add attachment"
   // The file named on the command line, into the editor.
   void LoadStartFile(const std::string& path);
-  // Exit's newsletter step: offers to save a modified text first. False when
-  // the user chose to stay.
+  // Exit's newsletter step (also closing the window by its frame): as New
+  // and Close, asks about a modified newsletter. False when it must stay.
   bool ExitNewsletterStep();
 
  private:
   bool SaveletterDone(const QString& caption);  // false when nothing was saved
-  bool OfferSaveIfModified();                   // false when the text must stay
+  // The one place New, Close and Exit ask about a modified newsletter:
+  // Save (through Save As), Discard, or Cancel, which keeps everything. True
+  // when the command may go on.
+  bool ConfirmLeavingChanges();
   void ClearNewsletter();
   void AddAttachmentFromDialog();
 
@@ -78,6 +82,7 @@ class DocumentsController {
   settings::FieldHelp& help_;
   TForm2* name_dialog_;
   TForm3* open_dialog_;
+  QMessageBox* save_changes_;  // "SaveChanges": Save, Discard, Cancel
 };
 
 }  // namespace newsletter

@@ -9,6 +9,7 @@
 #include "newsletter/subscribers_controller.h"
 #include "newsletter/window_context.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "settings/data_layout.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
@@ -72,7 +73,15 @@ void ListsController::ComboBox2Change() {
   context_.SetPanel(2, QString("Subscribers: -/%1").arg(subscribers_.Count()));
 }
 
-void ListsController::RefreshSubscriberList1Click() { UpdateLists(); }
+void ListsController::ComboBox2Select(const std::string& picked) {
+  // Picking another list changed the text and selected it already.
+  if (platform::SameTextAscii(picked, subscribers_.ShownList())) subscribers_.Reload();
+}
+
+void ListsController::RefreshSubscriberList1Click() {
+  subscribers_.Reload();
+  UpdateLists();
+}
 
 void ListsController::SaveCurrentMailListasDefault1Click() {
   settings::TRegistry reg;

@@ -33,9 +33,13 @@ class ListsController {
   // Selects the list named by the selector's text, or takes back a name
   // that is no list (and changes nothing else).
   void ComboBox2Change();
+  // A list picked from the drop-down; the list shown picked again reloads
+  // its subscribers from disk.
+  void ComboBox2Select(const std::string& picked);
   // Sets the selector's text without selecting (start-up selects once).
   void SetSelectorText(const std::string& text);
 
+  // The settings again, and the subscribers from disk.
   void RefreshSubscriberList1Click();
   void SaveCurrentMailListasDefault1Click();
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
@@ -76,7 +77,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
   lists_ = std::make_unique<ListsController>(
       *context_, ListsController::Controls{c_.ComboBox2, c_.Label9, c_.Label4, c_.Label6, c_.Label7},
       *subscribers_, *documents_);
-  subscribers_->SelectListAgain = [this] { lists_->ComboBox2Change(); };
   ConnectHandlers();
 
   setMinimumWidth(kMinimumWidth);
@@ -212,6 +212,9 @@ void TForm1::ConnectHandlers() {
   click(c_.BitBtn1, [this] { createhelp(); });
 
   connect(c_.ComboBox2, &QComboBox::currentTextChanged, this, guarded([&lists] { lists.ComboBox2Change(); }));
+  connect(c_.ComboBox2, &QComboBox::textActivated, this, [this, &lists](const QString& picked) {
+    ui::Guarded(this, [&] { lists.ComboBox2Select(picked.toStdString()); });
+  });
   connect(c_.Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
   // The program blocks ListBox1's signals while it changes the list itself,
   // so that only the user's selections give the selection feedback.
@@ -313,9 +316,16 @@ void TForm1::RunSifterClick() { platform::OpenWithShell("Sifter", "", "", 1); }
 void TForm1::About1Click() { ui::ExecModal(*about_box_); }
 
 void TForm1::Exit1Click() {
-  if (!documents_->ExitNewsletterStep()) return;
-  close();
-  QApplication::quit();
+  if (close()) QApplication::quit();
+}
+
+// Exit and the frame's close button alike: a modified newsletter is not
+// lost without a question.
+void TForm1::closeEvent(QCloseEvent* event) {
+  bool leave = false;
+  ui::Guarded(this, [&] { leave = documents_->ExitNewsletterStep(); });
+  if (leave) event->accept();
+  else event->ignore();
 }
 
 }  // namespace newsletter

@@ -86,8 +86,12 @@ void SendController::SetRunState(RunState state) {
     progform_->hide();
     window->show();
     help_.EndHelp();  // the busy cursor replaced whatever the window had
+    subscribers_.HoldReloads(false);
     return;
   }
+  // The run sends to the entries it took at its start; the list shown
+  // catches up with the file when the run is over.
+  subscribers_.HoldReloads(true);
   progform_->SetProgress(0, 0);
   progform_->ProgressBar1->setFormat(state == RunState::SendingGroups ? "%v of %m messages" : "%p%");
   progform_->show();
@@ -103,6 +107,10 @@ void SendController::SendNow1Click() {
   // A signature that cannot be read stops the run before anything changes.
   const std::vector<std::string> signature = SignatureLines(settings.data_folder, list, options.use_signature);
 
+  // The subscribers as the list's file holds them now; a file that cannot
+  // be read stops the run here too.
+  const lists::Entries entries = subscribers_.EntriesForSend();
+
   // The appended lines go into the message only: the editor keeps the text
   // as written, so a second run does not repeat them.
   std::vector<std::string> body = documents_.BodyLines();
@@ -110,7 +118,7 @@ void SendController::SendNow1Click() {
 
   failure_status_.clear();
   SetRunState(options.grouped ? RunState::SendingGroups : RunState::SendingOne);
-  SendRun run(subscribers_.Entries());
+  SendRun run(entries);
 
   if (context_.ListCount() == 0) {  // no mailing list exists at all
     SetRunState(RunState::Idle);

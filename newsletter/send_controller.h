@@ -1,5 +1,6 @@
 // The send run in the window: "Send N&ow" takes the newsletter (subject,
-// body, attachments) and the subscribers shown, hides the main window behind
+// body, attachments) and the subscribers as the list's file holds them at
+// the start, hides the main window behind
 // the progress window, hands the messages to the mailer (send_run.h decides
 // who gets which message) and shows the client's events in the status bar.
 #pragma once

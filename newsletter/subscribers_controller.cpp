@@ -1,15 +1,17 @@
 #include "newsletter/subscribers_controller.h"
 
 #include <QAction>
+#include <QFileSystemWatcher>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
 
 #include "lists/subscriber_file.h"
+#include "newsletter/import_entries.h"
 #include "newsletter/open_dialog.h"
 #include "newsletter/shown_list.h"
 #include "newsletter/subscriber_dialogs.h"
-#include "newsletter/subscriber_import.h"
 #include "newsletter/window_context.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -21,7 +23,14 @@
 namespace newsletter {
 
 namespace {
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 }  // namespace
 
 SubscribersController::SubscribersController(WindowContext& context, const Controls& controls,
@@ -32,7 +41,17 @@ SubscribersController::SubscribersController(WindowContext& context, const Contr
       help_(help),
       add_user_(new TAddUser(context.Window())),
       delete_user_(new TDeleteUser(context.Window())),
-      find_user_(new TFindUser(context.Window())) {}
+      find_user_(new TFindUser(context.Window())),
+      watcher_(std::make_unique<QFileSystemWatcher>()) {
+  // A rewrite replaces the file (a new file renamed over the old one), which
+  // ends the watch on the file: the folder's watch sees the new one come.
+  QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, watcher_.get(),
+                   [this] { FileMayHaveChanged(); });
+  QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(),
+                   [this] { FileMayHaveChanged(); });
+}
+
+SubscribersController::~SubscribersController() = default;
 
 lists::Entries SubscribersController::Entries() const {
   lists::Entries out;
@@ -48,54 +67,119 @@ QListWidgetItem* SubscribersController::SelectedItem() const {
   return item && item->isSelected() ? item : nullptr;
 }
 
-// The program's own changes of the list give no selection feedback: only
-// the user's selections do.
-void SubscribersController::Show(const lists::Entries& entries) {
+QString SubscribersController::SelectedText() const {
+  const QListWidgetItem* item = SelectedItem();
+  return item ? item->text() : QString();
+}
+
+// The program's own changes of the list give no selection feedback of their
+// own: only the user's selections do.
+void SubscribersController::Show(const lists::Entries& entries, const QString& select) {
   const QSignalBlocker quiet(c_.ListBox1);
   c_.ListBox1->clear();
   for (const std::string& e : entries) c_.ListBox1->addItem(Q(e));
-}
-
-void SubscribersController::InsertSorted(const std::string& entry) {
-  const QSignalBlocker quiet(c_.ListBox1);
-  c_.ListBox1->insertItem(static_cast<int>(SortedPosition(Entries(), entry)), Q(entry));
+  if (select.isEmpty()) return;
+  const auto found = c_.ListBox1->findItems(select, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (!found.isEmpty()) c_.ListBox1->setCurrentItem(found.first());
 }
 
 void SubscribersController::ShowCount() { context_.SetPanel(2, QString("Subscribers: %1").arg(Count())); }
+
+void SubscribersController::ShowPosition() {
+  const QListWidgetItem* item = SelectedItem();
+  context_.SetPanel(2, QString("Subscribers: %1/%2")
+                           .arg(item ? QString::number(c_.ListBox1->row(item) + 1) : QString("-"))
+                           .arg(Count()));
+}
 
 std::string SubscribersController::MembersFile(const std::string& list) const {
   return datafolder::MembersFile(context_.settings.data_folder, list);
 }
 
+void SubscribersController::Watch(const std::string& path) {
+  if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+  if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+  shown_path_ = path;
+  if (path.empty()) return;
+  if (platform::DirectoryExists(FolderOf(path))) watcher_->addPath(Q(FolderOf(path)));
+  if (platform::FileExists(path)) watcher_->addPath(Q(path));
+}
+
 void SubscribersController::Load(const std::string& list) {
   Show({});
-  unreadable_members_.clear();
+  shown_list_ = list;
   const std::string path = MembersFile(list);
+  Watch(platform::NativePath(path));
   try {
     Show(lists::TSubscriberFile(path).Load());
   } catch (const std::exception& e) {
-    // The file is kept as it is; until it can be read, no edit may replace it.
-    unreadable_members_ = path;
+    // The file is kept as it is; every edit reads it first, so none can
+    // replace a list it could not read.
     ui::ReportError(context_.Window(), e);
   }
+  UpdateEntryCommands();
 }
 
-void SubscribersController::RefuseUnreadable(const std::string& list, const char* what) const {
-  if (!unreadable_members_.empty() && MembersFile(list) == unreadable_members_) {
-    throw platform::EInOutError("The subscriber file of the list \"" + list + "\" could not be read, so " + what +
-                                ". Make it readable and select the list again.");
+void SubscribersController::Reload() {
+  if (shown_path_.empty()) return;
+  // A new file, or one renamed over the old, needs the watch again.
+  if (platform::FileExists(shown_path_) && !watcher_->files().contains(Q(shown_path_)))
+    watcher_->addPath(Q(shown_path_));
+  const lists::Entries on_disk = lists::TSubscriberFile(shown_path_).Read();
+  if (on_disk == Entries()) return;
+  Show(on_disk, SelectedText());
+  UpdateEntryCommands();
+  ShowPosition();
+}
+
+bool SubscribersController::QuietReload() {
+  try {
+    Reload();
+    return true;
+  } catch (const std::exception&) {
+    // Reported by the edit or send that needs the file; a change noticed on
+    // disk is no command of the user's.
+    return false;
   }
 }
 
-void SubscribersController::Store() {
-  const std::string list = context_.SelectedList();
-  RefuseUnreadable(list, "it is not replaced");
-  lists::TSubscriberFile(MembersFile(list)).Store(Entries());
+void SubscribersController::FileMayHaveChanged() {
+  if (!held_) QuietReload();
+}
+
+void SubscribersController::HoldReloads(bool hold) {
+  held_ = hold;
+  if (!hold) QuietReload();
+}
+
+lists::Entries SubscribersController::EntriesForSend() {
+  Reload();
+  return Entries();
+}
+
+bool SubscribersController::Edit(const std::string& list, const EntriesEdit& edit, const QString& select) {
+  // On screen first: when the file cannot be changed, the change stays on
+  // screen beside the error.
+  lists::Entries shown = Entries();
+  if (edit(shown)) Show(shown, select);
+  lists::TSubscriberFile file(MembersFile(list));
+  bool changed = false;
+  try {
+    changed = ApplyToFile(file, edit);
+  } catch (const platform::EInOutError& e) {
+    throw platform::EInOutError("The subscriber file of the list \"" + list +
+                                "\" could not be read or written, so it is as it was. " + e.Message());
+  }
+  // The file as it is now, with what the watcher program wrote meanwhile.
+  Show(file.Read(), select);
+  UpdateEntryCommands();
+  return changed;
 }
 
 void SubscribersController::BackupCurrentList1Click() {
   const std::string list = context_.SelectedList();
   if (Count() == 0 || list.empty()) return;
+  QuietReload();  // the backup holds the file as it is now
   lists::WriteBackup(datafolder::BackupFile(context_.settings.data_folder, list), Entries());
   context_.SetPanel(3, "Subscribers backed up");
 }
@@ -109,9 +193,8 @@ void SubscribersController::RestoreCurrentList1Click() {
     context_.SetPanel(3, "No backup file found");
     return;
   }
-  Show(entries);
+  Edit(list, ReplaceAll(entries), {});
   context_.SetPanel(3, "Subscribers restored");
-  Store();
   ShowCount();
 }
 
@@ -119,54 +202,63 @@ void SubscribersController::Importintoselectedlist1Click() {
   const std::string list = context_.SelectedList();
   if (list.empty()) return;
   if (!file_dialog_.Execute(context_.Window())) return;
-  RefuseUnreadable(list, "nothing is added to it");
-  // Every line is read before anything is written: a bad line leaves the
-  // list as it was rather than half imported.
-  const lists::Entries addresses = ImportAddresses(platform::ReadFileBytes(file_dialog_.FileName.toStdString()));
-  platform::CreateDir(datafolder::ListFolder(context_.settings.data_folder, list));  // usually there already
-  lists::TSubscriberFile(MembersFile(list)).Append(addresses);
-  // Selecting the list again sorts the new entries in and drops duplicates.
-  if (SelectListAgain) SelectListAgain();
+  const ImportEntries import = SortImport(platform::ReadFileBytes(file_dialog_.FileName.toStdString()));
+  int added = 0;
+  if (!import.addresses.empty()) {
+    platform::CreateDir(datafolder::ListFolder(context_.settings.data_folder, list));  // usually there already
+    Edit(list, AppendNew(import.addresses, added), SelectedText());
+  }
+  // The list as a selection leaves it: sorted, each subscriber once. The
+  // newsletter being written stays as it is.
+  Load(list);
   ShowCount();
+  ui::ShowMessage(context_.Window(), import.skipped.empty() ? ui::MessageKind::Information : ui::MessageKind::Warning,
+                  "Import into selected list",
+                  Q(ImportReport(list, added, static_cast<int>(import.addresses.size()) - added, import.skipped)));
 }
 
 void SubscribersController::AddSubscriber1Click() {
-  if (context_.SelectedList().empty()) return;
+  const std::string list = context_.SelectedList();
+  if (list.empty()) return;
+  QuietReload();
   add_user_->SetModifying(false);
-  add_user_->Edit1->clear();
+  add_user_->SetEntry("");
   add_user_->Edit1->setFocus();
   if (ui::ExecModal(*add_user_) == QDialog::Accepted) {
-    InsertSorted(platform::TrimBlanks(add_user_->Edit1->text().toStdString()));
+    Edit(list, InsertEntry(add_user_->Address()), SelectedText());
     context_.SetPanel(3, "Subscriber added");
   }
-  Store();
   ShowCount();
 }
 
 void SubscribersController::ModifySubscriber1Click() {
-  QListWidgetItem* item = SelectedItem();
-  if (context_.SelectedList().empty() || !item) return;
+  const std::string list = context_.SelectedList();
+  if (list.empty() || !SelectedItem()) return;
+  QuietReload();
+  if (!SelectedItem()) return;  // gone from the file meanwhile
+  const QString old = SelectedText();
   add_user_->SetModifying(true);
-  add_user_->Edit1->setText(item->text());
+  add_user_->SetEntry(old);
   add_user_->Edit1->setFocus();
   const bool accepted = ui::ExecModal(*add_user_) == QDialog::Accepted;
-  if (accepted) item->setText(Q(platform::TrimBlanks(add_user_->Edit1->text().toStdString())));
   add_user_->SetModifying(false);
-  Store();
+  if (!accepted) return;
+  const std::string address = add_user_->Address();
+  if (!Edit(list, ReplaceEntry(old.toStdString(), address), Q(address)) && address != old.toStdString()) {
+    ui::ShowMessage(context_.Window(), ui::MessageKind::Warning, "Modify Subscriber",
+                    "\"" + old + "\" is no longer on the list, so nothing was changed.");
+  }
 }
 
 void SubscribersController::DeleteSubscriber1Click() {
-  QListWidgetItem* item = SelectedItem();
-  if (!item) return;
+  if (!SelectedItem()) return;
   // After a refused list name the previous list's entries are still shown,
   // but there is no list to write them to.
-  if (context_.SelectedList().empty()) return;
-  delete_user_->SetEntry(item->text());
-  if (ui::ExecModal(*delete_user_) == QDialog::Accepted) {
-    const QSignalBlocker quiet(c_.ListBox1);
-    delete c_.ListBox1->takeItem(c_.ListBox1->row(item));
-  }
-  Store();
+  const std::string list = context_.SelectedList();
+  if (list.empty()) return;
+  const QString entry = SelectedText();
+  delete_user_->SetEntry(entry);
+  if (ui::ExecModal(*delete_user_) == QDialog::Accepted) Edit(list, RemoveEntry(entry.toStdString()), {});
 }
 
 void SubscribersController::Find1Click() {
@@ -174,35 +266,48 @@ void SubscribersController::Find1Click() {
   if (ui::ExecModal(*find_user_) != QDialog::Accepted) return;
   const int found = LastMatch(Entries(), find_user_->Edit1->text().toStdString());
   if (found < 0) return;
-  const QSignalBlocker quiet(c_.ListBox1);
-  QListWidgetItem* item = c_.ListBox1->item(found);
-  c_.ListBox1->setCurrentItem(item);
-  c_.ListBox1->scrollToItem(item, QAbstractItemView::PositionAtTop);
+  {
+    const QSignalBlocker quiet(c_.ListBox1);
+    QListWidgetItem* item = c_.ListBox1->item(found);
+    c_.ListBox1->setCurrentItem(item);
+    c_.ListBox1->scrollToItem(item, QAbstractItemView::PositionAtTop);
+  }
+  // The entry found counts as selected, as if the user had clicked it.
+  ListBox1Click();
+}
+
+void SubscribersController::UpdateEntryCommands() {
+  const bool selected = SelectedItem() != nullptr;
+  c_.ModifySubscriber1->setEnabled(selected);
+  c_.ModifySubscriber2->setEnabled(selected);
+  // Delete is offered by the user's own selection only (ListBox1Click).
+  if (!selected) {
+    c_.DeleteSubscriber1->setEnabled(false);
+    c_.DeleteSubscriber2->setVisible(false);
+  }
 }
 
 void SubscribersController::ListBox1Click() {
-  QListWidgetItem* item = SelectedItem();
-  const bool selected = item != nullptr;
-  c_.DeleteSubscriber1->setEnabled(selected);
-  c_.ModifySubscriber1->setEnabled(selected);
-  c_.ModifySubscriber2->setEnabled(selected);
-  c_.DeleteSubscriber2->setVisible(selected);
-  context_.SetPanel(2, QString("Subscribers: %1/%2").arg(selected ? c_.ListBox1->row(item) + 1 : 0).arg(Count()));
+  UpdateEntryCommands();
+  const QListWidgetItem* item = SelectedItem();
+  c_.DeleteSubscriber1->setEnabled(item != nullptr);
+  c_.DeleteSubscriber2->setVisible(item != nullptr);
+  context_.SetPanel(2, QString("Subscribers: %1/%2").arg(item ? c_.ListBox1->row(item) + 1 : 0).arg(Count()));
 }
 
 void SubscribersController::ListBox1Exit() {
+  // Delete answers Ctrl+D, which must not take a subscriber away while the
+  // user types elsewhere; Modify has no key and stays with the selection.
   c_.DeleteSubscriber1->setEnabled(false);
-  c_.ModifySubscriber1->setEnabled(false);
-  c_.ModifySubscriber2->setEnabled(false);
 }
 
 void SubscribersController::PopupMenu1Popup() {
-  QListWidgetItem* item = SelectedItem();
-  if (!item) {
+  const QString entry = SelectedText();
+  if (!SelectedItem()) {
     c_.DeleteSubscriber2->setVisible(false);
     return;
   }
-  QString shown = item->text();
+  QString shown = entry;
   shown.replace('&', "&&");  // an "&" in an address is no menu accelerator
   c_.DeleteSubscriber2->setText("Delete: " + shown);
   c_.DeleteSubscriber2->setVisible(true);

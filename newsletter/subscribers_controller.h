@@ -1,15 +1,23 @@
-// The subscribers of the selected list in the list box ListBox1: loading and
-// storing the list's subscriber file, the list-wide commands (backup,
-// restore, import), the one-entry dialogs (add, modify, delete, find) and
-// the selection feedback of the menus.
+// The subscribers of the selected list in the list box ListBox1: the list
+// shown as its file holds it, kept up to date while the file changes on disk
+// (a file watcher, and a re-check before every edit and every send); the
+// list-wide commands (backup, restore, import), the one-entry dialogs (add,
+// modify, delete, find) and the selection feedback of the menus.
+//
+// Every edit is made to the file as it is on disk at that moment
+// (subscriber_edits.h), never by writing the list shown back over it, so
+// what the watcher program wrote meanwhile stays.
 #pragma once
 
-#include <functional>
+#include <QString>
+#include <memory>
 #include <string>
 
 #include "lists/entries.h"
+#include "newsletter/subscriber_edits.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QListWidget;
 class QListWidgetItem;
 
@@ -37,15 +45,25 @@ class SubscribersController {
   // Creates the add, delete and find dialogs on the context's window.
   SubscribersController(WindowContext& context, const Controls& controls, TOpenDialog& file_dialog,
                         const settings::FieldHelp& help);
+  ~SubscribersController();
 
   // The entries shown, in their order.
   lists::Entries Entries() const;
   int Count() const;
+  // The list whose file is shown ("" before the first selection).
+  const std::string& ShownList() const { return shown_list_; }
 
-  // A list selection's load: the list's file, normalised and rewritten.
-  // A file that cannot be read is reported and kept; no edit replaces it
-  // until a selection has read it.
+  // A list selection's load: the list's file, normalised and rewritten,
+  // shown and watched. A file that cannot be read is reported and kept.
   void Load(const std::string& list);
+  // Reads the shown list's file again and shows it when it differs from the
+  // list shown, keeping the selected entry selected while it is there.
+  // Raises when the file cannot be read.
+  void Reload();
+  // The entries a send goes to: the file as it is now.
+  lists::Entries EntriesForSend();
+  // While held (a send run), changes on disk wait; releasing re-checks.
+  void HoldReloads(bool hold);
   // Panel 2 := "Subscribers: " + the number of entries.
   void ShowCount();
 
@@ -64,18 +82,26 @@ class SubscribersController {
   void PopupMenu1Popup();
   void ListBox1MouseMove();
 
-  // Selects the list again after an import (set by the window).
-  std::function<void()> SelectListAgain;
-
   TAddUser& AddUser() { return *add_user_; }
 
  private:
   QListWidgetItem* SelectedItem() const;
-  void Show(const lists::Entries& entries);
-  void InsertSorted(const std::string& entry);
-  void Store();  // the shown entries to the selected list's file
+  QString SelectedText() const;  // "" when none
+  // Shows the entries; the first entry equal to select is selected.
+  void Show(const lists::Entries& entries, const QString& select = {});
+  // The one place that says when Modify is offered: whenever an entry is
+  // selected, in the menu and the popup. Delete and the popup's delete
+  // entry go with a lost selection too.
+  void UpdateEntryCommands();
+  void ShowPosition();  // panel 2: "Subscribers: " + position "/" + count
+  // One edit of the list's file, shown at once; the list then shows the
+  // file. A file that cannot be read or written raises, and the edit stays
+  // on screen only. Answers whether the file changed.
+  bool Edit(const std::string& list, const EntriesEdit& edit, const QString& select);
+  void Watch(const std::string& path);
+  void FileMayHaveChanged();  // from the watcher
+  bool QuietReload();         // false when the file could not be read
   std::string MembersFile(const std::string& list) const;
-  void RefuseUnreadable(const std::string& list, const char* what) const;
 
   WindowContext& context_;
   Controls c_;
@@ -84,9 +110,10 @@ class SubscribersController {
   TAddUser* add_user_;
   TDeleteUser* delete_user_;
   TFindUser* find_user_;
-  // The subscriber file that could not be read at the last list selection:
-  // edits of it are refused so that an unreadable list is never replaced.
-  std::string unreadable_members_;
+  std::unique_ptr<QFileSystemWatcher> watcher_;
+  std::string shown_list_;
+  std::string shown_path_;  // members.usr of the shown list, as on disk
+  bool held_ = false;
 };
 
 }  // namespace newsletter

@@ -1,8 +1,10 @@
+#include <QAction>
 #include <QComboBox>
 #include <filesystem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -33,6 +35,13 @@ class DocumentsTest : public newsletter_test::WindowTest {
       auto& f = static_cast<newsletter::TForm2&>(d);
       f.Edit1->setText(description);
       return int(accept ? QDialog::Accepted : QDialog::Rejected);
+    });
+  }
+  // Answers the next question about unsaved changes.
+  void AnswerChanges(QMessageBox::StandardButton button) {
+    answers.push_back([button](QDialog& d) {
+      EXPECT_EQ(d.objectName(), "SaveChanges");
+      return int(button);
     });
   }
   // Answers the next open dialog by choosing the entry named description.
@@ -186,6 +195,7 @@ TEST_F(DocumentsTest, NewOffersSaveAsForAModifiedTextThenClearsEverything) {
   ui.Edit1->setText("Subject");
   window->Documents().SetAttachments({Attach("a.pdf")});
   Type("changed");
+  AnswerChanges(QMessageBox::Save);
   AnswerName("Kept copy");
   ui.NewNewsletter1->trigger();
   EXPECT_EQ(ui.Form2->windowTitle(), "Save As");
@@ -197,7 +207,7 @@ TEST_F(DocumentsTest, NewOffersSaveAsForAModifiedTextThenClearsEverything) {
 
   // Unmodified: no question at all.
   ui.Close1->trigger();
-  EXPECT_EQ(dialogs_shown.size(), 1u);
+  EXPECT_EQ(dialogs_shown, (std::vector<QString>{"SaveChanges", "Form2"}));
 }
 
 TEST_F(DocumentsTest, AFailedSaveKeepsTheTextInsteadOfClearingIt) {
@@ -205,6 +215,7 @@ TEST_F(DocumentsTest, AFailedSaveKeepsTheTextInsteadOfClearingIt) {
   // A folder in the way of the newsletter file makes the save fail.
   std::filesystem::create_directories(ListFile("News", "Blocked.nwl"));
   std::filesystem::create_directories(ListFile("News", "Blocked.nwl") + "/inside");
+  AnswerChanges(QMessageBox::Save);
   AnswerName("Blocked");
   ui.NewNewsletter1->trigger();
   ASSERT_EQ(messages.size(), 1u);
@@ -235,9 +246,52 @@ TEST_F(DocumentsTest, ExitOffersSaveAsOnlyForAModifiedText) {
   EXPECT_TRUE(window->Documents().ExitNewsletterStep());
   EXPECT_TRUE(dialogs_shown.empty());
   Type("unsaved");
+  AnswerChanges(QMessageBox::Save);
   AnswerName("Before leaving");
   EXPECT_TRUE(window->Documents().ExitNewsletterStep());
-  EXPECT_EQ(dialogs_shown, std::vector<QString>{"Form2"});
+  EXPECT_EQ(dialogs_shown, (std::vector<QString>{"SaveChanges", "Form2"}));
   EXPECT_EQ(ui.Form2->windowTitle(), "Save As");
   EXPECT_TRUE(testsupport::Exists(ListFile("News", "Before leaving.nwl")));
+}
+
+// New, Close and Exit ask the same question about a modified newsletter;
+// Cancel, and Save with the name dialog cancelled, keep everything.
+TEST_F(DocumentsTest, UnsavedChangesAreSavedDiscardedOrKeptAsAnswered) {
+  enum Answer { kSave, kSaveNameCancelled, kDiscard, kCancel };
+  struct Command {
+    const char* name;
+    QAction* newsletter_test::Controls::*action;
+    bool clears;  // what the command does once it may go on
+  };
+  const Command commands[] = {{"New", &newsletter_test::Controls::NewNewsletter1, true},
+                              {"Close", &newsletter_test::Controls::Close1, true},
+                              {"Exit", &newsletter_test::Controls::Exit1, false}};
+  for (const Command& command : commands) {
+    for (Answer answer : {kSave, kSaveNameCancelled, kDiscard, kCancel}) {
+      const std::string name = std::string(command.name) + " " + std::to_string(answer);
+      SCOPED_TRACE(name);
+      window = NewWindow();
+      ui.ComboBox2->setEditText("News");
+      window->show();
+      ui.Edit1->setText("Subject");
+      window->Documents().SetAttachments({Attach("a.pdf")});
+      Type("draft");
+      AnswerChanges(answer == kDiscard ? QMessageBox::Discard
+                    : answer == kCancel ? QMessageBox::Cancel
+                                        : QMessageBox::Save);
+      if (answer == kSave) AnswerName(QString::fromStdString(name));
+      if (answer == kSaveNameCancelled) AnswerName("unused", false);
+      (ui.*command.action)->trigger();
+      EXPECT_TRUE(answers.empty());
+
+      const bool goes_on = answer == kSave || answer == kDiscard;
+      EXPECT_EQ(testsupport::Exists(ListFile("News", name + ".nwl")), answer == kSave);
+      const bool kept = !goes_on || !command.clears;
+      EXPECT_EQ(ui.RichEdit1->toPlainText(), kept ? "draft" : "");
+      EXPECT_EQ(ui.Edit1->text(), kept ? "Subject" : "");
+      EXPECT_EQ(window->Documents().Attachments().size(), kept ? 1u : 0u);
+      if (command.action == &newsletter_test::Controls::Exit1) EXPECT_EQ(window->isVisible(), !goes_on);
+      if (!goes_on) EXPECT_TRUE(ui.RichEdit1->document()->isModified());
+    }
+  }
 }

@@ -62,7 +62,7 @@ TEST_F(SubscriberDialogsTest, AddStoresTheTrimmedAddressInSortedPlace) {
   EXPECT_EQ(testsupport::ReadFile(Members()), "b@x.org\r\nc@x.org\r\nC@x.org\r\nd@x.org\r\n");
 }
 
-TEST_F(SubscriberDialogsTest, AddWithoutAtSignKeepsTheDialogOpenAndCancelStillStores) {
+TEST_F(SubscriberDialogsTest, AddWithoutAtSignKeepsTheDialogOpenAndCancelWritesNothing) {
   auto form = WindowWith("");
   form->SetPanel(3, "before");
   answers.push_back([](QDialog& d) {
@@ -72,13 +72,16 @@ TEST_F(SubscriberDialogsTest, AddWithoutAtSignKeepsTheDialogOpenAndCancelStillSt
     add.Edit1->setText("nobody");
     add.Button2->click();
     EXPECT_EQ(add.result(), QDialog::Rejected);  // "Add" did not close it
+    EXPECT_FALSE(add.Label2->isHidden());        // and says why
+    EXPECT_TRUE(add.Label2->text().contains("nobody")) << add.Label2->text().toStdString();
     add.Button1->click();                        // Cancel
     return add.result();
   });
   ui.AddSubscriber1->trigger();
   EXPECT_TRUE(form->Subscribers().Entries().empty());
-  // Even a cancelled add rewrites the file and the counter; panel 3 is kept.
-  EXPECT_EQ(testsupport::ReadFile(Members()), "");
+  // A cancelled add changes no file (a list another program changes meanwhile
+  // keeps its changes); the counter is shown, panel 3 is kept.
+  EXPECT_FALSE(testsupport::Exists(Members()));
   EXPECT_EQ(form->Panel(2), "Subscribers: 0");
   EXPECT_EQ(form->Panel(3), "before");
 }
@@ -137,7 +140,10 @@ TEST_F(SubscriberDialogsTest, FindSelectsTheLastMatchAndKeepsItsText) {
   });
   ui.Find1->trigger();
   EXPECT_EQ(ui.ListBox1->currentRow(), 2);
-  EXPECT_FALSE(ui.DeleteSubscriber1->isEnabled());  // no selection feedback from a find
+  // The entry found counts as selected.
+  EXPECT_TRUE(ui.ModifySubscriber1->isEnabled());
+  EXPECT_TRUE(ui.DeleteSubscriber1->isEnabled());
+  EXPECT_EQ(form->Panel(2), "Subscribers: 3/4");
 
   answers.push_back([](QDialog& d) {
     EXPECT_EQ(static_cast<newsletter::TFindUser&>(d).Edit1->text(), "shop");
@@ -163,8 +169,8 @@ TEST_F(SubscriberDialogsTest, SelectionShowsPositionAndEnablesTheEntryCommands) 
   EXPECT_TRUE(ui.DeleteSubscriber2->isVisible());
 
   form->Subscribers().ListBox1Exit();
-  EXPECT_FALSE(ui.DeleteSubscriber1->isEnabled());
-  EXPECT_FALSE(ui.ModifySubscriber1->isEnabled());
+  EXPECT_FALSE(ui.DeleteSubscriber1->isEnabled());  // Ctrl+D is for the list box only
+  EXPECT_TRUE(ui.ModifySubscriber1->isEnabled());   // the entry is still selected
   EXPECT_TRUE(ui.DeleteSubscriber2->isVisible());  // the popup's entry keeps its state
 
   ui.ListBox1->clearSelection();
@@ -209,28 +215,37 @@ TEST_F(SubscriberDialogsTest, ImportAppendsTheAddressesAndReloadsTheList) {
                          "Jane Doe <jane@example.org>\r\nno address here\r\n\r\n  bob@example.org  \r\n"
                          "ZOE@example.org\r\n");
   newsletter::TOpenDialog::SetHook([&](const newsletter::TOpenDialog&) { return QString::fromStdString(import); });
+  ui.RichEdit1->setPlainText("the newsletter being written");
+  ui.Edit1->setText("its subject");
   ui.Importintoselectedlist1->trigger();
-  EXPECT_TRUE(messages.empty());
   EXPECT_EQ(form->Subscribers().Entries(), (Entries{"bob@example.org", "jane@example.org", "zoe@example.org"}));
   EXPECT_EQ(testsupport::ReadFile(Members()), "bob@example.org\r\njane@example.org\r\nzoe@example.org\r\n");
   EXPECT_EQ(form->Panel(2), "Subscribers: 3");
+  // The report: how many were added, and the line that is no address.
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].startsWith("2 addresses added")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("1 address was on the list already")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("Line 2: \"no address here\"")) << messages[0].toStdString();
+  // An import is no list selection: the newsletter stays as it was.
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "the newsletter being written");
+  EXPECT_EQ(ui.Edit1->text(), "its subject");
 }
 
-TEST_F(SubscriberDialogsTest, ImportWithAnUnclosedBracketReportsAndAddsNothing) {
+TEST_F(SubscriberDialogsTest, ImportWithAnUnclosedBracketSkipsThatLineAndSaysSo) {
   auto form = WindowWith("zoe@example.org\r\n");
   const std::string import = sandbox_.dir() / "broken.txt";
   testsupport::WriteFile(import, "ann@example.org\r\nJane <jane@example.org\r\n");
   newsletter::TOpenDialog::SetHook([&](const newsletter::TOpenDialog&) { return QString::fromStdString(import); });
   ui.Importintoselectedlist1->trigger();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].contains("Line 2"));
-  EXPECT_EQ(testsupport::ReadFile(Members()), "zoe@example.org\r\n");
-  EXPECT_EQ(form->Subscribers().Entries(), Entries{"zoe@example.org"});
+  EXPECT_TRUE(messages[0].contains("Line 2")) << messages[0].toStdString();
+  EXPECT_EQ(testsupport::ReadFile(Members()), "ann@example.org\r\nzoe@example.org\r\n");
+  EXPECT_EQ(form->Subscribers().Entries(), (Entries{"ann@example.org", "zoe@example.org"}));
 
   // The window goes on working.
   AnswerAdd("amy@example.org");
   ui.AddSubscriber1->trigger();
-  EXPECT_EQ(form->Subscribers().Entries().size(), 2u);
+  EXPECT_EQ(form->Subscribers().Entries().size(), 3u);
 }
 
 TEST_F(SubscriberDialogsTest, WriteFailureIsReportedAndTheEntryStaysOnScreen) {
