@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "lists/subscriber_file.h"
 #include "newsletter/mailer.h"
 #include "newsletter/progress_window.h"
 #include "platform/exceptions.h"
@@ -246,4 +247,18 @@ TEST_F(SendTest, ASendChosenDuringARunIsIgnored) {
   EXPECT_EQ(states, std::vector<newsletter::RunState>(3, newsletter::RunState::SendingGroups));
   EXPECT_EQ(window->Send().State(), newsletter::RunState::Idle);
   EXPECT_EQ(window->windowTitle(), "Penwright - News");
+}
+
+// A subscriber the watcher program added, or took away, a moment before the
+// send is served as the file says, even before the window noticed.
+TEST_F(SendTest, ARunGoesToTheListAsItsFileHoldsItAtTheStart) {
+  Subscribers({"a@example.org", "b@example.org"});
+  Open();
+  lists::TSubscriberFile members(ListFile("News", "members.usr"));
+  members.Add("c@example.org");
+  members.Remove("a@example.org");
+  ui.SendNow1->trigger();
+  ASSERT_EQ(mailer->sent.size(), 1u);
+  EXPECT_EQ(mailer->sent[0].envelope, (Envelope{"owner@example.org", {"b@example.org", "c@example.org"}}));
+  EXPECT_EQ(window->Subscribers().Entries(), (std::vector<std::string>{"b@example.org", "c@example.org"}));
 }
