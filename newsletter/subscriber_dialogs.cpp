@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "newsletter/entry_check.h"
+#include "mail/mailbox_check.h"
 
 namespace newsletter {
 
@@ -81,7 +81,7 @@ void TAddUser::SetEntry(const QString& entry) {
 }
 
 void TAddUser::AcceptClick() {
-  const EntryCheck check = CheckEntry(Edit1->text().toStdString());
+  const mail::TCheckedMailbox check = mail::CheckMailbox(Edit1->text().toStdString());
   if (!check.Valid()) {
     Label2->setText("\"" + Edit1->text().trimmed() + "\" is not an address: " + QString::fromStdString(check.problem) +
                     ".");

@@ -20,7 +20,7 @@ class TAddUser : public QDialog {
   // Shows the entry (empty for an add) with no complaint.
   void SetEntry(const QString& entry);
   // The accept button: closes the dialog only when the text is one mailbox
-  // (CheckEntry); otherwise says below the field what is wrong with it.
+  // (mail::CheckMailbox); otherwise says below the field what is wrong with it.
   void AcceptClick();
   // The mailbox accepted, without the name and blanks around it.
   const std::string& Address() const { return address_; }

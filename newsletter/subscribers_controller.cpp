@@ -8,10 +8,11 @@
 #include <QSignalBlocker>
 
 #include "lists/subscriber_file.h"
-#include "newsletter/import_entries.h"
+#include "newsletter/import_report.h"
 #include "newsletter/open_dialog.h"
 #include "newsletter/shown_list.h"
 #include "newsletter/subscriber_dialogs.h"
+#include "newsletter/subscriber_import.h"
 #include "newsletter/window_context.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -202,11 +203,17 @@ void SubscribersController::Importintoselectedlist1Click() {
   const std::string list = context_.SelectedList();
   if (list.empty()) return;
   if (!file_dialog_.Execute(context_.Window())) return;
-  const ImportEntries import = SortImport(platform::ReadFileBytes(file_dialog_.FileName.toStdString()));
+  const TImport import = CheckImport(platform::ReadFileBytes(file_dialog_.FileName.toStdString()));
   int added = 0;
   if (!import.addresses.empty()) {
     platform::CreateDir(datafolder::ListFolder(context_.settings.data_folder, list));  // usually there already
-    Edit(list, AppendNew(import.addresses, added), SelectedText());
+    lists::TSubscriberFile file(MembersFile(list));
+    try {
+      added = AppendNew(file, import.addresses);
+    } catch (const platform::EInOutError& e) {
+      throw platform::EInOutError("The subscriber file of the list \"" + list +
+                                  "\" could not be read or written, so nothing was imported. " + e.Message());
+    }
   }
   // The list as a selection leaves it: sorted, each subscriber once. The
   // newsletter being written stays as it is.
@@ -256,6 +263,8 @@ void SubscribersController::DeleteSubscriber1Click() {
   // but there is no list to write them to.
   const std::string list = context_.SelectedList();
   if (list.empty()) return;
+  QuietReload();
+  if (!SelectedItem()) return;  // gone from the file meanwhile
   const QString entry = SelectedText();
   delete_user_->SetEntry(entry);
   if (ui::ExecModal(*delete_user_) == QDialog::Accepted) Edit(list, RemoveEntry(entry.toStdString()), {});

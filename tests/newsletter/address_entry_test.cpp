@@ -1,5 +1,5 @@
-// Only mailboxes become subscribers: the check itself, and the same table
-// of entries through the Add and Modify dialogs and the import.
+// Only mailboxes become subscribers: one table of entries through the Add
+// and Modify dialogs and the import (the check itself is mail's).
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "lists/subscriber_file.h"
-#include "newsletter/entry_check.h"
 #include "newsletter/open_dialog.h"
 #include "newsletter/subscriber_dialogs.h"
 #include "newsletter/window_fixture.h"
@@ -49,21 +48,6 @@ const EntryCase kEntries[] = {
     {"jürgen@example.org", nullptr},
     {"a(b)c@example.org", nullptr},
 };
-
-TEST(EntryCheck, TakesOneMailboxAndSaysWhatIsWrongWithAnythingElse) {
-  for (const EntryCase& c : kEntries) {
-    const newsletter::EntryCheck check = newsletter::CheckEntry(c.entry);
-    EXPECT_EQ(check.Valid(), c.address != nullptr) << c.entry << ": " << check.problem;
-    EXPECT_EQ(check.address, c.address ? c.address : "") << c.entry;
-    EXPECT_EQ(check.problem.empty(), c.address != nullptr) << c.entry;
-  }
-  // Some reasons, in the words the user reads.
-  EXPECT_EQ(newsletter::CheckEntry("john smith@example.org").problem, "a space in the address");
-  EXPECT_EQ(newsletter::CheckEntry("len@example.org; mo@example.org").problem, "two addresses in one entry");
-  EXPECT_EQ(newsletter::CheckEntry("nobody").problem, "no @");
-  EXPECT_EQ(newsletter::CheckEntry(std::string(65, 'a') + "@example.org").problem,
-            "more than 64 characters before the @");
-}
 
 class EntryWindowTest : public WindowTest {
  protected:
