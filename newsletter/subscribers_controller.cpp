@@ -180,7 +180,7 @@ bool SubscribersController::Edit(const std::string& list, const EntriesEdit& edi
 void SubscribersController::BackupCurrentList1Click() {
   const std::string list = context_.SelectedList();
   if (Count() == 0 || list.empty()) return;
-  QuietReload();  // the backup holds the file as it is now
+  Reload();  // the backup holds the file as it is now
   lists::WriteBackup(datafolder::BackupFile(context_.settings.data_folder, list), Entries());
   context_.SetPanel(3, "Subscribers backed up");
 }
