@@ -96,6 +96,8 @@ TForm1::~TForm1() {
 
 const WindowSettings& TForm1::Settings() const { return context_->settings; }
 
+std::string TForm1::SelectedList() const { return context_->SelectedList(); }
+
 QString TForm1::Panel(int index) const { return context_->Panel(index); }
 
 void TForm1::SetPanel(int index, const QString& text) { context_->SetPanel(index, text); }

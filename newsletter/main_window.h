@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
+#include <string>
 
 #include "newsletter/main_window_controls.h"
 
@@ -47,6 +48,8 @@ class TForm1 : public QMainWindow {
 
   // The settings as the last refresh and list selection left them.
   const WindowSettings& Settings() const;
+  // The list selector's text: the list the commands work on.
+  std::string SelectedList() const;
   // Status bar panels 0..3.
   QString Panel(int index) const;
   void SetPanel(int index, const QString& text);
