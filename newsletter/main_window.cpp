@@ -2,36 +2,39 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 #include "newsletter/about_box.h"
+#include "newsletter/documents_controller.h"
+#include "newsletter/help_viewer.h"
+#include "newsletter/lists_controller.h"
 #include "newsletter/open_dialog.h"
-#include "newsletter/subscriber_dialogs.h"
+#include "newsletter/send_controller.h"
+#include "newsletter/subscribers_controller.h"
+#include "newsletter/window_context.h"
 #include "platform/exceptions.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 #include "platform/version.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
+#include "settings/ui/field_help.h"
 #include "settings/ui/list_names_watch.h"
 #include "settings/ui/options_form.h"
 #include "ui/icons.h"
@@ -40,35 +43,44 @@
 namespace newsletter {
 
 namespace {
-
-QAction* MenuEntry(QMenu* menu, const char* name, const QString& caption,
-                   const QKeySequence& shortcut = {}) {
-  auto* a = menu->addAction(caption);
-  a->setObjectName(name);
-  if (!shortcut.isEmpty()) a->setShortcut(shortcut);
-  return a;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
-
+constexpr int kMinimumWidth = 593;
+constexpr int kPanelTop = 150;
 }  // namespace
 
+// The windows are created once, in the order the program always made them,
+// and kept for the whole run.
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
   setObjectName("Form1");
   setWindowTitle("Penwright - No Mail List Selected");
   setWindowIcon(ui::ThemeIcon("mail-send", QStyle::SP_DesktopIcon));
-  CreateMenus();
-  CreateToolBar();
-  CreateClientArea();
-  CreateStatusBar();
-  CreateWindows();
+  c_ = BuildMainWindowControls(*this);
+  open_dialog_ = std::make_unique<TOpenDialog>();
+  context_ = std::make_unique<WindowContext>(this, c_.ComboBox2, c_.StatusPanels);
+  InstallFieldHelp();
+
+  subscribers_ = std::make_unique<SubscribersController>(
+      *context_,
+      SubscribersController::Controls{c_.ListBox1, c_.ModifySubscriber1, c_.DeleteSubscriber1,
+                                      c_.ModifySubscriber2, c_.DeleteSubscriber2},
+      *open_dialog_, *field_help_);
+  about_box_ = new TAboutBox(this);
+  options_form_ = new settings::TOptionsForm(this);
+  options_form_->Load();
+  options_form_->ShowHelpText = [this](settings::TOptionsForm&, const std::string& path) {
+    what_->LoadFile(path);
+    ui::ExecModal(*what_);
+  };
+  documents_ = std::make_unique<DocumentsController>(
+      *context_, DocumentsController::Controls{c_.Edit1, c_.RichEdit1, c_.ComboBox1, c_.Label10}, *open_dialog_,
+      *field_help_);
+  what_ = new Twhat(this);
+  send_ = std::make_unique<SendController>(*context_, c_.SpinEdit1, *subscribers_, *documents_, *field_help_);
+  lists_ = std::make_unique<ListsController>(
+      *context_, ListsController::Controls{c_.ComboBox2, c_.Label9, c_.Label4, c_.Label6, c_.Label7},
+      *subscribers_, *documents_);
   ConnectHandlers();
 
-  setMinimumWidth(593);
+  setMinimumWidth(kMinimumWidth);
   resize(622, 451);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect area = screen->availableGeometry();
@@ -77,248 +89,19 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
   FormCreate(arguments);
 }
 
-TForm1::~TForm1() = default;
-
-void TForm1::CreateMenus() {
-  QMenu* file = menuBar()->addMenu("&File");
-  file->setObjectName("File1");
-  NewNewsletter1 = MenuEntry(file, "NewNewsletter1", "&New Newsletter");
-  OpenPrevious1 = MenuEntry(file, "OpenPrevious1", "&Open Previous");
-  Save1 = MenuEntry(file, "Save1", "&Save");
-  SaveAs1 = MenuEntry(file, "SaveAs1", "Save &As...");
-  ImportNewsletter1 = MenuEntry(file, "ImportNewsletter1", "&Import Newsletter");
-  file->addSeparator();
-  SendNow1 = MenuEntry(file, "SendNow1", "Send N&ow");
-  file->addSeparator();
-  Close1 = MenuEntry(file, "Close1", "&Close");
-  Exit1 = MenuEntry(file, "Exit1", "E&xit");
-
-  QMenu* edit = menuBar()->addMenu("&Edit");
-  edit->setObjectName("Edit2");
-  Cut1 = MenuEntry(edit, "Cut1", "&Cut", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-  Copy1 = MenuEntry(edit, "Copy1", "Co&py", QKeySequence(Qt::CTRL | Qt::Key_C));
-  Paste1 = MenuEntry(edit, "Paste1", "Pas&te", QKeySequence(Qt::SHIFT | Qt::Key_Insert));
-  SelectAll1 = MenuEntry(edit, "SelectAll1", "Se&lect All", QKeySequence(Qt::CTRL | Qt::Key_S));
-  edit->addSeparator();
-  Options1 = MenuEntry(edit, "Options1", "Setup && &Options");
-
-  QMenu* subs = menuBar()->addMenu("&Subscribers");
-  subs->setObjectName("Subscribers1");
-  Find1 = MenuEntry(subs, "Find1", "Find", QKeySequence(Qt::CTRL | Qt::Key_F));
-  subs->addSeparator();
-  AddSubscriber1 = MenuEntry(subs, "AddSubscriber1", "Add Subscriber", QKeySequence(Qt::CTRL | Qt::Key_I));
-  ModifySubscriber1 = MenuEntry(subs, "ModifySubscriber1", "Modify Subscriber");
-  ModifySubscriber1->setEnabled(false);
-  DeleteSubscriber1 =
-      MenuEntry(subs, "DeleteSubscriber1", "Delete Subscriber", QKeySequence(Qt::CTRL | Qt::Key_D));
-  DeleteSubscriber1->setEnabled(false);
-  subs->addSeparator();
-  Importintoselectedlist1 = MenuEntry(subs, "Importintoselectedlist1", "Import into selected list");
-  BackupCurrentList1 = MenuEntry(subs, "BackupCurrentList1", "Backup Current List");
-  RestoreCurrentList1 = MenuEntry(subs, "RestoreCurrentList1", "Restore Current List");
-  subs->addSeparator();
-  RefreshSubscriberList1 = MenuEntry(subs, "RefreshSubscriberList1", "Refresh Subscriber List");
-  SaveCurrentMailListasDefault1 =
-      MenuEntry(subs, "SaveCurrentMailListasDefault1", "Save Current Mail List as Default");
-
-  QMenu* help = menuBar()->addMenu("&Help");
-  help->setObjectName("Help1");
-  UsingPenwright1 = MenuEntry(help, "UsingPenwright1", "Using Penwright");
-  help->addSeparator();
-  About1 = MenuEntry(help, "About1", "&About");
-
-  PopupMenu1 = new QMenu(this);
-  PopupMenu1->setObjectName("PopupMenu1");
-  AddSubscriber2 = MenuEntry(PopupMenu1, "AddSubscriber2", "Add Subscriber");
-  ModifySubscriber2 = MenuEntry(PopupMenu1, "ModifySubscriber2", "Modify Subscriber");
-  ModifySubscriber2->setEnabled(false);
-  DeleteSubscriber2 = MenuEntry(PopupMenu1, "DeleteSubscriber2", "Delete Subscriber");
+TForm1::~TForm1() {
+  // The controllers go before the controls they work on: nothing a control
+  // still signals while it is taken down may reach them.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
-void TForm1::CreateToolBar() {
-  ToolBar1 = addToolBar("Tools");
-  ToolBar1->setObjectName("ToolBar1");
-  ToolBar1->setMovable(false);
-  ToolBar1->setFloatable(false);
-  ToolBar1->setIconSize(QSize(20, 20));
-  ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  auto button = [&](const char* name, const char* theme, QStyle::StandardPixmap fallback,
-                    const QString& hint) {
-    QAction* a = ToolBar1->addAction(ui::ThemeIcon(theme, fallback), hint);
-    a->setObjectName(name);
-    a->setToolTip(hint);  // no status tip: it would cover the status panels
-    return a;
-  };
-  ToolButton1 = button("ToolButton1", "document-new", QStyle::SP_FileIcon, "New");
-  ToolButton2 = button("ToolButton2", "document-open", QStyle::SP_DialogOpenButton, "Open");
-  ToolButton3 = button("ToolButton3", "document-save", QStyle::SP_DialogSaveButton, "Save");
-  ToolButton4 = button("ToolButton4", "document-save-as", QStyle::SP_DriveFDIcon, "Save As...");
-  ToolButton18 = button("ToolButton18", "mail-attachment", QStyle::SP_FileLinkIcon, "Add attachment");
-  ToolBar1->addSeparator();
-  ToolButton5 = button("ToolButton5", "mail-send", QStyle::SP_ArrowRight, "Begin sending to Subscribers");
-  ToolBar1->addSeparator();
-  ToolButton7 = button("ToolButton7", "edit-cut", QStyle::SP_DialogDiscardButton, "Cut");
-  ToolButton8 = button("ToolButton8", "edit-copy", QStyle::SP_FileDialogContentsView, "Copy");
-  ToolButton9 = button("ToolButton9", "edit-paste", QStyle::SP_DialogApplyButton, "Paste");
-  ToolBar1->addSeparator();
-  ToolButton11 = button("ToolButton11", "preferences-system", QStyle::SP_FileDialogDetailedView,
-                        "Options & Properties");
-  ToolButton12 = button("ToolButton12", "mail-send-receive", QStyle::SP_MediaPlay, "Run the Sifter");
-  ToolBar1->addSeparator();
-  ToolButton14 = button("ToolButton14", "contact-new", QStyle::SP_FileDialogNewFolder, "Add Subscriber");
-  ToolButton15 = button("ToolButton15", "list-remove", QStyle::SP_TrashIcon, "Delete selected Subscriber");
-  ToolBar1->addSeparator();
-  ToolButton17 = button("ToolButton17", "help-contents", QStyle::SP_DialogHelpButton, "Help");
-}
+const WindowSettings& TForm1::Settings() const { return context_->settings; }
 
-void TForm1::CreateClientArea() {
-  Client = new QWidget(this);
-  Client->setObjectName("Client");
-  setCentralWidget(Client);
-  // Controls are placed by hand: FormResize moves them as the window grows.
-  Label1 = MakeLabel(Client, "Label1", "&Mailing List");
-  Label1->setGeometry(8, 4, 200, 18);
-  ComboBox2 = new QComboBox(Client);
-  ComboBox2->setObjectName("ComboBox2");
-  ComboBox2->setEditable(true);
-  ComboBox2->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox2->setToolTip("Currently selected mailing list");
-  ComboBox2->setGeometry(8, 22, 190, 26);
-  Label1->setBuddy(ComboBox2);
+std::string TForm1::SelectedList() const { return context_->SelectedList(); }
 
-  BitBtn1 = new QPushButton(Client);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setIcon(ui::ThemeIcon("help-faq", QStyle::SP_MessageBoxQuestion));
-  BitBtn1->setToolTip("Click me to get information");
-  BitBtn1->setGeometry(204, 22, 28, 26);
+QString TForm1::Panel(int index) const { return context_->Panel(index); }
 
-  Label2 = MakeLabel(Client, "Label2", "SMT&P Timeout:");
-  SpinEdit1 = new QSpinBox(Client);
-  SpinEdit1->setObjectName("SpinEdit1");
-  SpinEdit1->setRange(10, 5000);
-  SpinEdit1->setValue(120);
-  SpinEdit1->setToolTip("Modifies SMTP time value (seconds)");
-  SpinEdit1->resize(80, 26);
-  Label2->setBuddy(SpinEdit1);
-
-  Label3 = MakeLabel(Client, "Label3", "Sub&ject:");
-  Label3->setGeometry(8, 52, 200, 18);
-  Edit1 = new QLineEdit(Client);
-  Edit1->setObjectName("Edit1");
-  Edit1->setToolTip("Subject of your newsletter");
-  Edit1->setGeometry(8, 70, 360, 26);
-  Label3->setBuddy(Edit1);
-
-  Label10 = MakeLabel(Client, "Label10", "Attachments (0):");
-  Label10->setGeometry(8, 100, 200, 18);
-  ComboBox1 = new QComboBox(Client);
-  ComboBox1->setObjectName("ComboBox1");
-  ComboBox1->setToolTip("Attachments");
-  ComboBox1->setGeometry(8, 118, 360, 26);
-
-  GroupBox1 = new QGroupBox(" Current Properties ", Client);
-  GroupBox1->setObjectName("GroupBox1");
-  GroupBox1->resize(240, 108);
-  auto* props = new QVBoxLayout(GroupBox1);
-  props->setContentsMargins(8, 4, 8, 4);
-  props->setSpacing(2);
-  Label9 = MakeLabel(GroupBox1, "Label9", "No Mail List selected");
-  Label4 = MakeLabel(GroupBox1, "Label4", "No SMTP server configured");
-  Label6 = MakeLabel(GroupBox1, "Label6", "");
-  Label7 = MakeLabel(GroupBox1, "Label7", "");
-  for (QLabel* l : {Label9, Label4, Label6, Label7}) {
-    l->setTextFormat(Qt::PlainText);
-    props->addWidget(l);
-  }
-  props->addStretch();
-  Label6->hide();
-  Label7->hide();
-
-  Button1 = new QPushButton("&Add Attachment", Client);
-  Button1->setObjectName("Button1");
-  Button1->resize(114, 26);
-  Button2 = new QPushButton("&Del Attachment", Client);
-  Button2->setObjectName("Button2");
-  Button2->resize(114, 26);
-
-  Panel1 = new QFrame(Client);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  auto* panel_layout = new QHBoxLayout(Panel1);
-  panel_layout->setContentsMargins(1, 1, 1, 1);
-  Splitter1 = new QSplitter(Qt::Horizontal, Panel1);
-  Splitter1->setObjectName("Splitter1");
-  Splitter1->setToolTip("Use this bar to resize the windows");
-  Splitter1->setChildrenCollapsible(false);
-  Splitter1->setHandleWidth(5);
-  panel_layout->addWidget(Splitter1);
-
-  ListBox1 = new QListWidget(Splitter1);
-  ListBox1->setObjectName("ListBox1");
-  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListBox1->setMouseTracking(true);
-  ListBox1->viewport()->setMouseTracking(true);
-  ListBox1->installEventFilter(this);
-  ListBox1->viewport()->installEventFilter(this);
-
-  RichEdit1 = new QTextEdit(Splitter1);
-  RichEdit1->setObjectName("RichEdit1");
-  QFont courier("Courier");
-  courier.setStyleHint(QFont::TypeWriter);
-  courier.setFixedPitch(true);
-  RichEdit1->setFont(courier);
-  RichEdit1->setAcceptRichText(true);
-  RichEdit1->setTabChangesFocus(false);
-  RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-  RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-
-  Splitter1->setStretchFactor(0, 0);
-  Splitter1->setStretchFactor(1, 1);
-  Splitter1->setSizes({120, 480});
-  Splitter1->handle(1)->setToolTip("Use this bar to resize the windows");
-  Client->installEventFilter(this);
-}
-
-void TForm1::CreateStatusBar() {
-  StatusBar1 = statusBar();
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(true);
-  const int widths[4] = {100, 100, 120, 200};
-  for (int i = 0; i < 4; ++i) {
-    StatusPanels[i] = new QLabel(StatusBar1);
-    StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-    StatusPanels[i]->setAlignment(Qt::AlignCenter);
-    StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusPanels[i]->setMinimumWidth(widths[i]);
-    StatusBar1->addWidget(StatusPanels[i], i == 3 ? 1 : 0);
-  }
-}
-
-void TForm1::CreateWindows() {
-  AddUser = new TAddUser(this);
-  DeleteUser = new TDeleteUser(this);
-  FindUser = new TFindUser(this);
-  AboutBox = new TAboutBox(this);
-  OptionsForm = new settings::TOptionsForm(this);
-  OptionsForm->Load();
-  OpenDialog1 = new TOpenDialog;
-  CreateDocumentWindows();
-}
-
-QString TForm1::Panel(int index) const { return StatusPanels[index]->text(); }
-
-void TForm1::SetPanel(int index, const QString& text) { StatusPanels[index]->setText(text); }
-
-std::string TForm1::SelectedList() const { return ComboBox2->currentText().toStdString(); }
-
-std::vector<std::string> TForm1::Subscribers() const {
-  std::vector<std::string> out;
-  out.reserve(ListBox1->count());
-  for (int i = 0; i < ListBox1->count(); ++i) out.push_back(ListBox1->item(i)->text().toStdString());
-  return out;
-}
+void TForm1::SetPanel(int index, const QString& text) { context_->SetPanel(index, text); }
 
 // Start-up: the order matters (the default list is selected even when the
 // stored geometry is unusable).
@@ -326,17 +109,15 @@ void TForm1::FormCreate(const QStringList& arguments) {
   endhelp();
   SetPanel(0, "Date: " + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
   SetPanel(1, platform::kVersionCaption);
-  ui::Guarded(this, [&] { UpdateLists(); });
+  ui::Guarded(this, [&] { lists_->UpdateLists(); });
   // Lists the other program creates or deletes show up without a restart.
-  new settings::TListNamesWatch(this, [this](const auto& names) { settings::RefillListNames(*ComboBox2, names); });
+  new settings::TListNamesWatch(this, [this](const auto& names) { settings::RefillListNames(*c_.ComboBox2, names); });
 
   ui::Guarded(this, [&] {
     settings::TRegistry reg;
     if (!reg.OpenKey(settings::kOptionsKey, true)) return;
-    {
-      const QSignalBlocker block(ComboBox2);  // the list is selected once, below
-      ComboBox2->setEditText(QString::fromStdString(settings::Read(reg, settings::options::kDefaultList)));
-    }
+    // The list is selected once, below.
+    lists_->SetSelectorText(settings::Read(reg, settings::options::kDefaultList));
     namespace options = settings::options;
     for (const settings::TNumber setting : {options::kTop, options::kLeft, options::kHeight, options::kWidth}) {
       const char* name = setting.name;
@@ -357,8 +138,108 @@ void TForm1::FormCreate(const QStringList& arguments) {
     }
   });
 
-  if (!ComboBox2->currentText().isEmpty()) ui::Guarded(this, [&] { ComboBox2Change(); });
-  if (!arguments.isEmpty()) ui::Guarded(this, [&] { LoadStartFile(arguments.first().toStdString()); });
+  if (!context_->SelectedList().empty()) ui::Guarded(this, [&] { lists_->ComboBox2Change(); });
+  if (!arguments.isEmpty())
+    ui::Guarded(this, [&] { documents_->LoadStartFile(arguments.first().toStdString()); });
+}
+
+void TForm1::InstallFieldHelp() {
+  field_help_ = new settings::FieldHelp(this, settings::MainWindowHelpControls(), "ListBox1");
+  field_help_->setObjectName("FieldHelp1");
+  field_help_->DataFolder = [this] { return context_->settings.data_folder; };
+  field_help_->ShowFile = [this](const std::string& path) {
+    what_->LoadFile(path);
+    ui::ExecModal(*what_);
+  };
+  // An unreadable help file goes to the error box; the window stays in help
+  // mode (a click on its background leaves it).
+  field_help_->Trigger = [this](const std::string& file) {
+    ui::Guarded(this, [&] { field_help_->CallHelp(file); });
+  };
+  field_help_->Connect(settings::MainWindowHelpTriggers());
+}
+
+void TForm1::createhelp() { field_help_->CreateHelp(); }
+
+void TForm1::endhelp() { field_help_->EndHelp(); }
+
+void TForm1::FormClick() { endhelp(); }
+
+bool TForm1::InHelpMode() const { return field_help_->InHelpMode(); }
+
+void TForm1::ConnectHandlers() {
+  // Every command runs under the error guard: a failure shows the error box
+  // and the program goes on.
+  auto guarded = [this](auto handler) {
+    return [this, handler] { ui::Guarded(this, handler); };
+  };
+  auto on = [&](QAction* a, auto handler) { connect(a, &QAction::triggered, this, guarded(handler)); };
+  auto click = [&](QPushButton* b, auto handler) { connect(b, &QPushButton::clicked, this, guarded(handler)); };
+  DocumentsController& documents = *documents_;
+  SubscribersController& subscribers = *subscribers_;
+  ListsController& lists = *lists_;
+  SendController& send = *send_;
+
+  for (QAction* a : {c_.NewNewsletter1, c_.ToolButton1}) on(a, [&documents] { documents.Open1Click(); });
+  for (QAction* a : {c_.OpenPrevious1, c_.ToolButton2}) on(a, [&documents] { documents.Open2Click(); });
+  for (QAction* a : {c_.Save1, c_.ToolButton3}) on(a, [&documents] { documents.Save1Click(); });
+  for (QAction* a : {c_.SaveAs1, c_.ToolButton4}) on(a, [&documents] { documents.SaveAs1Click(); });
+  on(c_.ImportNewsletter1, [&documents] { documents.ImportNewsletter1Click(); });
+  on(c_.ToolButton18, [&documents] { documents.ToolButton18Click(); });
+  on(c_.Close1, [&documents] { documents.Close1Click(); });
+  for (QAction* a : {c_.SendNow1, c_.ToolButton5}) on(a, [&send] { send.SendNow1Click(); });
+  on(c_.Exit1, [this] { Exit1Click(); });
+
+  for (QAction* a : {c_.Cut1, c_.ToolButton7}) on(a, [this] { Cut1Click(); });
+  for (QAction* a : {c_.Copy1, c_.ToolButton8}) on(a, [this] { Copy1Click(); });
+  for (QAction* a : {c_.Paste1, c_.ToolButton9}) on(a, [this] { Paste1Click(); });
+  on(c_.SelectAll1, [this] { SelectAll1Click(); });
+  for (QAction* a : {c_.Options1, c_.ToolButton11}) on(a, [this] { Options1Click(); });
+  on(c_.ToolButton12, [this] { RunSifterClick(); });
+  for (QAction* a : {c_.UsingPenwright1, c_.ToolButton17}) on(a, [this] { UsingPenwright1Click(); });
+  on(c_.About1, [this] { About1Click(); });
+
+  on(c_.Find1, [&subscribers] { subscribers.Find1Click(); });
+  for (QAction* a : {c_.AddSubscriber1, c_.AddSubscriber2, c_.ToolButton14})
+    on(a, [&subscribers] { subscribers.AddSubscriber1Click(); });
+  for (QAction* a : {c_.ModifySubscriber1, c_.ModifySubscriber2})
+    on(a, [&subscribers] { subscribers.ModifySubscriber1Click(); });
+  for (QAction* a : {c_.DeleteSubscriber1, c_.DeleteSubscriber2, c_.ToolButton15})
+    on(a, [&subscribers] { subscribers.DeleteSubscriber1Click(); });
+  on(c_.Importintoselectedlist1, [&subscribers] { subscribers.Importintoselectedlist1Click(); });
+  on(c_.BackupCurrentList1, [&subscribers] { subscribers.BackupCurrentList1Click(); });
+  on(c_.RestoreCurrentList1, [&subscribers] { subscribers.RestoreCurrentList1Click(); });
+  on(c_.RefreshSubscriberList1, [&lists] { lists.RefreshSubscriberList1Click(); });
+  on(c_.SaveCurrentMailListasDefault1, [&lists] { lists.SaveCurrentMailListasDefault1Click(); });
+
+  click(c_.Button1, [&documents] { documents.Button1Click(); });
+  click(c_.Button2, [&documents] { documents.Button2Click(); });
+  click(c_.BitBtn1, [this] { createhelp(); });
+
+  connect(c_.ComboBox2, &QComboBox::currentTextChanged, this, guarded([&lists] { lists.ComboBox2Change(); }));
+  connect(c_.ComboBox2, &QComboBox::textActivated, this, [this, &lists](const QString& picked) {
+    ui::Guarded(this, [&] { lists.ComboBox2Select(picked.toStdString()); });
+  });
+  connect(c_.Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
+  // The program blocks ListBox1's signals while it changes the list itself,
+  // so that only the user's selections give the selection feedback.
+  connect(c_.ListBox1, &QListWidget::itemSelectionChanged, this, [&subscribers] { subscribers.ListBox1Click(); });
+  connect(c_.ListBox1, &QWidget::customContextMenuRequested, this, [this, &subscribers](const QPoint& at) {
+    subscribers.PopupMenu1Popup();
+    c_.PopupMenu1->popup(c_.ListBox1->viewport()->mapToGlobal(at));
+  });
+  c_.ListBox1->installEventFilter(this);
+  c_.ListBox1->viewport()->installEventFilter(this);
+  c_.Client->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (subscribers_) {
+    if (watched == c_.Client && event->type() == QEvent::Resize) PlaceControls();
+    if (watched == c_.ListBox1 && event->type() == QEvent::FocusOut) subscribers_->ListBox1Exit();
+    if (watched == c_.ListBox1->viewport() && event->type() == QEvent::MouseMove) subscribers_->ListBox1MouseMove();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -371,78 +252,85 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
   FormClick();
 }
 
-void TForm1::ConnectHandlers() {
-  auto on = [this](QAction* a, void (TForm1::*handler)()) {
-    connect(a, &QAction::triggered, this, [this, handler] { ui::Guarded(this, [&] { (this->*handler)(); }); });
-  };
-  on(NewNewsletter1, &TForm1::Open1Click);
-  on(OpenPrevious1, &TForm1::Open2Click);
-  on(Save1, &TForm1::Save1Click);
-  on(SaveAs1, &TForm1::SaveAs1Click);
-  on(ImportNewsletter1, &TForm1::ImportNewsletter1Click);
-  on(SendNow1, &TForm1::SendNow1Click);
-  on(Close1, &TForm1::Close1Click);
-  on(Exit1, &TForm1::Exit1Click);
-  on(Cut1, &TForm1::Cut1Click);
-  on(Copy1, &TForm1::Copy1Click);
-  on(Paste1, &TForm1::Paste1Click);
-  on(SelectAll1, &TForm1::SelectAll1Click);
-  on(Options1, &TForm1::Options1Click);
-  on(Find1, &TForm1::Find1Click);
-  on(AddSubscriber1, &TForm1::AddSubscriber1Click);
-  on(ModifySubscriber1, &TForm1::ModifySubscriber1Click);
-  on(DeleteSubscriber1, &TForm1::DeleteSubscriber1Click);
-  on(Importintoselectedlist1, &TForm1::Importintoselectedlist1Click);
-  on(BackupCurrentList1, &TForm1::BackupCurrentList1Click);
-  on(RestoreCurrentList1, &TForm1::RestoreCurrentList1Click);
-  on(RefreshSubscriberList1, &TForm1::RefreshSubscriberList1Click);
-  on(SaveCurrentMailListasDefault1, &TForm1::SaveCurrentMailListasDefault1Click);
-  on(UsingPenwright1, &TForm1::UsingPenwright1Click);
-  on(About1, &TForm1::About1Click);
-  on(AddSubscriber2, &TForm1::AddSubscriber1Click);
-  on(ModifySubscriber2, &TForm1::ModifySubscriber1Click);
-  on(DeleteSubscriber2, &TForm1::DeleteSubscriber1Click);
-
-  on(ToolButton1, &TForm1::Open1Click);
-  on(ToolButton2, &TForm1::Open2Click);
-  on(ToolButton3, &TForm1::Save1Click);
-  on(ToolButton4, &TForm1::SaveAs1Click);
-  on(ToolButton18, &TForm1::ToolButton18Click);
-  on(ToolButton5, &TForm1::SendNow1Click);
-  on(ToolButton7, &TForm1::Cut1Click);
-  on(ToolButton8, &TForm1::Copy1Click);
-  on(ToolButton9, &TForm1::Paste1Click);
-  on(ToolButton11, &TForm1::Options1Click);
-  on(ToolButton12, &TForm1::RunSifterClick);
-  on(ToolButton14, &TForm1::AddSubscriber1Click);
-  on(ToolButton15, &TForm1::DeleteSubscriber1Click);
-  on(ToolButton17, &TForm1::UsingPenwright1Click);
-
-  auto click = [this](QPushButton* b, void (TForm1::*handler)()) {
-    connect(b, &QPushButton::clicked, this, [this, handler] { ui::Guarded(this, [&] { (this->*handler)(); }); });
-  };
-  click(Button1, &TForm1::Button1Click);
-  click(Button2, &TForm1::Button2Click);
-  click(BitBtn1, &TForm1::createhelp);
-
-  connect(ComboBox2, &QComboBox::currentTextChanged, this,
-          [this] { ui::Guarded(this, [&] { ComboBox2Change(); }); });
-  connect(Splitter1, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
-  // The program blocks ListBox1's signals while it changes the list itself,
-  // so that only the user's selections give the selection feedback.
-  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
-  connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    PopupMenu1Popup();
-    PopupMenu1->popup(ListBox1->viewport()->mapToGlobal(at));
-  });
+void TForm1::FormResize() {
+  if (width() < kMinimumWidth) resize(kMinimumWidth, height());
+  PlaceControls();
+  if (isVisible()) {
+    ui::Guarded(this, [&] {
+      namespace options = settings::options;
+      settings::TRegistry reg;
+      reg.OpenKey(settings::kOptionsKey, true);
+      settings::Write(reg, options::kTop, y());
+      settings::Write(reg, options::kLeft, x());
+      settings::Write(reg, options::kHeight, height());
+      settings::Write(reg, options::kWidth, width());
+    });
+  }
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (!ListBox1) return QMainWindow::eventFilter(watched, event);
-  if (watched == Client && event->type() == QEvent::Resize) PlaceControls();
-  if (watched == ListBox1 && event->type() == QEvent::FocusOut) ListBox1Exit();
-  if (watched == ListBox1->viewport() && event->type() == QEvent::MouseMove) ListBox1MouseMove();
-  return QMainWindow::eventFilter(watched, event);
+// The controls follow the width of the area below the tool bar; the right
+// edge of the subject and attachment fields keeps clear of the properties box.
+void TForm1::PlaceControls() {
+  const int w = c_.Client->width();
+  c_.GroupBox1->move(w - c_.GroupBox1->width() - 10, 2);
+  const int left = c_.GroupBox1->x();
+  c_.Edit1->resize(left - c_.Edit1->x() - 20, c_.Edit1->height());
+  c_.Button1->move(left, 116);
+  c_.Button2->move(left + c_.Button1->width() + 12, 116);
+  c_.ComboBox1->resize(left - c_.Edit1->x() - 20, c_.ComboBox1->height());
+  c_.SpinEdit1->move(left - c_.SpinEdit1->width() - 20, 22);
+  c_.Label2->setGeometry(c_.SpinEdit1->x(), 4, 120, 18);
+  c_.Panel1->setGeometry(5, kPanelTop, w - 10, std::max(0, c_.Client->height() - kPanelTop - 2));
+}
+
+void TForm1::Splitter1Moved() {
+  // Keep the subscriber list readable and the editor usable.
+  const int pos = c_.ListBox1->width();
+  const int fixed = pos <= 120 ? 121 : pos > 300 ? 300 : pos;
+  if (fixed != pos) {
+    const int total = c_.Splitter1->width() - c_.Splitter1->handleWidth();
+    c_.Splitter1->setSizes({fixed, std::max(0, total - fixed)});
+  }
+}
+
+void TForm1::Cut1Click() {
+  if (c_.RichEdit1->hasFocus()) c_.RichEdit1->cut();
+}
+
+void TForm1::Copy1Click() {
+  if (c_.Edit1->hasFocus()) c_.Edit1->copy();
+  if (c_.RichEdit1->hasFocus()) c_.RichEdit1->copy();
+}
+
+void TForm1::Paste1Click() {
+  if (c_.Edit1->hasFocus()) c_.Edit1->paste();
+  if (c_.RichEdit1->hasFocus()) c_.RichEdit1->paste();
+}
+
+void TForm1::SelectAll1Click() { c_.RichEdit1->selectAll(); }
+
+void TForm1::Options1Click() {
+  options_form_->Execute();
+  lists_->UpdateLists();
+}
+
+void TForm1::UsingPenwright1Click() { platform::OpenWithShell("penwright.hlp", "", "", 1); }
+
+void TForm1::RunSifterClick() { platform::OpenWithShell("Sifter", "", "", 1); }
+
+void TForm1::About1Click() { ui::ExecModal(*about_box_); }
+
+void TForm1::Exit1Click() {
+  if (close()) QApplication::quit();
+}
+
+// Exit and the frame's close button alike: a modified newsletter is not
+// lost without a question.
+void TForm1::closeEvent(QCloseEvent* event) {
+  bool leave = false;
+  ui::Guarded(this, [&] { leave = documents_->ExitNewsletterStep(); });
+  if (leave) event->accept();
+  else event->ignore();
 }
 
 }  // namespace newsletter

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "mail/mailbox_check.h"
+
 namespace newsletter {
 
 namespace {
@@ -47,6 +49,9 @@ TAddUser::TAddUser(QWidget* parent) : QDialog(parent) {
   Label1 = MakeText(this, "Label1", "Enter the E-mail address of the subscriber you wish to add.");
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
+  Label2 = MakeText(this, "Label2", "");
+  Label2->setTextFormat(Qt::PlainText);
+  Label2->hide();
   Button1 = MakeButton(this, "Button1", "&Cancel");
   Button2 = MakeButton(this, "Button2", "&Add");
   Button2->setDefault(true);
@@ -58,8 +63,9 @@ TAddUser::TAddUser(QWidget* parent) : QDialog(parent) {
   auto* v = new QVBoxLayout(this);
   v->addWidget(Label1);
   v->addWidget(Edit1);
+  v->addWidget(Label2);
   v->addLayout(ButtonRow(Button1, Button2));
-  setFixedSize(360, 140);
+  setFixedSize(360, 180);
   Edit1->setFocus();
 }
 
@@ -68,8 +74,23 @@ void TAddUser::SetModifying(bool modifying) {
   Button2->setText(modifying ? "&Modify" : "&Add");
 }
 
+void TAddUser::SetEntry(const QString& entry) {
+  Edit1->setText(entry);
+  Label2->hide();
+  address_.clear();
+}
+
 void TAddUser::AcceptClick() {
-  if (Edit1->text().contains('@')) accept();
+  const mail::TCheckedMailbox check = mail::CheckMailbox(Edit1->text().toStdString());
+  if (!check.Valid()) {
+    Label2->setText("\"" + Edit1->text().trimmed() + "\" is not an address: " + QString::fromStdString(check.problem) +
+                    ".");
+    Label2->show();
+    return;
+  }
+  address_ = check.address;
+  Label2->hide();
+  accept();
 }
 
 TDeleteUser::TDeleteUser(QWidget* parent) : QDialog(parent) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -16,13 +17,22 @@ class TAddUser : public QDialog {
   explicit TAddUser(QWidget* parent = nullptr);
   // Switches between the add and the modify wording.
   void SetModifying(bool modifying);
-  // The accept button: closes the dialog only when the text holds an "@".
+  // Shows the entry (empty for an add) with no complaint.
+  void SetEntry(const QString& entry);
+  // The accept button: closes the dialog only when the text is one mailbox
+  // (mail::CheckMailbox); otherwise says below the field what is wrong with it.
   void AcceptClick();
+  // The mailbox accepted, without the name and blanks around it.
+  const std::string& Address() const { return address_; }
 
   QLabel* Label1 = nullptr;
   QLineEdit* Edit1 = nullptr;
+  QLabel* Label2 = nullptr;        // why the entry was refused
   QPushButton* Button1 = nullptr;  // "&Cancel"
   QPushButton* Button2 = nullptr;  // "&Add" / "&Modify"
+
+ private:
+  std::string address_;
 };
 
 class TDeleteUser : public QDialog {

@@ -55,15 +55,15 @@ TEST_F(HelpTest, AddAttachmentInHelpModeShowsItsTextAndOpensNoFileDialog) {
     ++file_dialogs;
     return QString();
   });
-  window->BitBtn1->click();
+  ui.BitBtn1->click();
   EXPECT_TRUE(window->InHelpMode());
   ExpectViewer();
-  window->Button1->click();
+  ui.Button1->click();
   EXPECT_EQ(viewer_texts, std::vector<QString>{"Attaches a file."});
   EXPECT_EQ(file_dialogs, 0);
   EXPECT_FALSE(window->InHelpMode());
-  EXPECT_EQ(window->ListBox1->viewport()->cursor().shape(), Qt::PointingHandCursor);
-  window->Button1->click();  // help mode is over: the command runs
+  EXPECT_EQ(ui.ListBox1->viewport()->cursor().shape(), Qt::PointingHandCursor);
+  ui.Button1->click();  // help mode is over: the command runs
   EXPECT_EQ(file_dialogs, 1);
 }
 
@@ -75,10 +75,10 @@ TEST_F(HelpTest, EveryMainWindowFieldShowsItsOwnShippedText) {
     std::function<void()> trigger;
   };
   std::vector<Case> cases = {
-      {"delbut.dat", [&] { window->Button2->click(); }},
-      {"subject.dat", [&] { window->Edit1->setText("typed"); }},
-      {"current.dat", [&] { ClickOn(window->GroupBox1); }},
-      {"smtp.dat", [&] { ClickOn(window->SpinEdit1); }},
+      {"delbut.dat", [&] { ui.Button2->click(); }},
+      {"subject.dat", [&] { ui.Edit1->setText("typed"); }},
+      {"current.dat", [&] { ClickOn(ui.GroupBox1); }},
+      {"smtp.dat", [&] { ClickOn(ui.SpinEdit1); }},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -93,14 +93,14 @@ TEST_F(HelpTest, EveryMainWindowFieldShowsItsOwnShippedText) {
     EXPECT_FALSE(window->InHelpMode());
   }
   // Outside help mode the same actions show nothing.
-  window->Edit1->setText("typed again");
-  ClickOn(window->GroupBox1);
+  ui.Edit1->setText("typed again");
+  ClickOn(ui.GroupBox1);
   EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(HelpTest, AMissingHelpFileIsReportedAndHelpModeStaysUntilABackgroundClick) {
   window->createhelp();
-  window->Button2->click();  // no delbut.dat installed
+  ui.Button2->click();  // no delbut.dat installed
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].contains("delbut.dat"));
   EXPECT_TRUE(window->InHelpMode());
@@ -109,7 +109,7 @@ TEST_F(HelpTest, AMissingHelpFileIsReportedAndHelpModeStaysUntilABackgroundClick
 }
 
 TEST_F(HelpTest, OptionsDialogPassesOverAMissingTextAndStillTogglesTheBox) {
-  settings::TOptionsForm& options = *window->OptionsForm;
+  settings::TOptionsForm& options = *ui.OptionsForm;
   options.ToolButton6Click();
   EXPECT_TRUE(options.InHelpMode());
   bool before = options.CheckBox8->isChecked();
@@ -122,12 +122,12 @@ TEST_F(HelpTest, OptionsDialogPassesOverAMissingTextAndStillTogglesTheBox) {
 
 TEST_F(HelpTest, OptionsDialogShowsItsTextsInTheProgramsViewer) {
   HelpFile("smtpsrvr.dat", "The outgoing server.");
-  window->OptionsForm->Load();  // reads the data folder
-  window->OptionsForm->ToolButton6Click();
+  ui.OptionsForm->Load();  // reads the data folder
+  ui.OptionsForm->ToolButton6Click();
   ExpectViewer();
-  ClickOn(window->OptionsForm->Edit6);
+  ClickOn(ui.OptionsForm->Edit6);
   EXPECT_EQ(viewer_texts, std::vector<QString>{"The outgoing server."});
-  EXPECT_FALSE(window->OptionsForm->InHelpMode());
+  EXPECT_FALSE(ui.OptionsForm->InHelpMode());
 }
 
 TEST_F(HelpTest, EveryTriggerAndCursorControlNamesARealControl) {
@@ -137,16 +137,16 @@ TEST_F(HelpTest, EveryTriggerAndCursorControlNamesARealControl) {
     const std::vector<const char*>& controls;
   };
   for (const Window& w : {Window{window.get(), settings::MainWindowHelpTriggers(), settings::MainWindowHelpControls()},
-                          Window{window->OptionsForm, settings::OptionsHelpTriggers(), settings::OptionsHelpControls()}}) {
+                          Window{ui.OptionsForm, settings::OptionsHelpTriggers(), settings::OptionsHelpControls()}}) {
     SCOPED_TRACE(w.widget->objectName().toStdString());
     for (const auto& t : w.triggers) EXPECT_NE(w.widget->findChild<QWidget*>(t.control), nullptr) << t.control;
     for (const char* c : w.controls)
       EXPECT_TRUE(w.widget->findChild<QWidget*>(c) || w.widget->findChild<QAction*>(c)) << c;
   }
   // Tool bar commands among them show the help cursor on their buttons.
-  window->OptionsForm->ToolButton6Click();
-  for (QObject* o : window->OptionsForm->button2->associatedObjects())
+  ui.OptionsForm->ToolButton6Click();
+  for (QObject* o : ui.OptionsForm->button2->associatedObjects())
     if (auto* b = qobject_cast<QWidget*>(o); b && !qobject_cast<QMenu*>(o))
       EXPECT_EQ(b->cursor().shape(), Qt::WhatsThisCursor);
-  window->OptionsForm->endhelp();
+  ui.OptionsForm->endhelp();
 }

@@ -30,15 +30,15 @@ TEST_F(ListSelectionTest, DefaultListIsSelectedAtStart) {
   SetOption("Default List", "News");
   auto form = NewWindow();
   EXPECT_EQ(form->windowTitle(), "Penwright - News");
-  EXPECT_EQ(form->Label9->text(), "List: News");
-  EXPECT_EQ(form->Label6->text(), "Return: owner@example.org");
-  EXPECT_EQ(form->Label7->text(), "Name: Owner");
-  EXPECT_FALSE(form->Label6->isHidden());
-  EXPECT_EQ(form->Subscribers(), (std::vector<std::string>{"a@x.org", "b@x.org"}));
+  EXPECT_EQ(ui.Label9->text(), "List: News");
+  EXPECT_EQ(ui.Label6->text(), "Return: owner@example.org");
+  EXPECT_EQ(ui.Label7->text(), "Name: Owner");
+  EXPECT_FALSE(ui.Label6->isHidden());
+  EXPECT_EQ(form->Subscribers().Entries(), (std::vector<std::string>{"a@x.org", "b@x.org"}));
   EXPECT_EQ(form->Panel(2), "Subscribers: -/2");
-  EXPECT_TRUE(form->FooterFlag());
-  EXPECT_EQ(form->UnsubscribeKeyword(), "bye");
-  EXPECT_EQ(form->SenderAddress(), "owner@example.org");
+  EXPECT_TRUE(form->Settings().footer_flag);
+  EXPECT_EQ(form->Settings().unsubscribe_keyword, "bye");
+  EXPECT_EQ(form->Settings().sender_address, "owner@example.org");
 }
 
 TEST_F(ListSelectionTest, HeaderIsLoadedOnlyWhenUseHeaderIsOnAndTheFileExists) {
@@ -62,11 +62,11 @@ TEST_F(ListSelectionTest, HeaderIsLoadedOnlyWhenUseHeaderIsOnAndTheFileExists) {
   }
   auto form = NewWindow();
   for (const Case& c : cases) {
-    form->RichEdit1->setPlainText("old text");
-    form->Edit1->setText("old subject");
-    form->ComboBox2->setEditText(QString("L ") + c.name);
-    EXPECT_EQ(form->RichEdit1->toPlainText(), c.editor) << c.name;
-    EXPECT_EQ(form->Edit1->text(), "") << c.name;
+    ui.RichEdit1->setPlainText("old text");
+    ui.Edit1->setText("old subject");
+    ui.ComboBox2->setEditText(QString("L ") + c.name);
+    EXPECT_EQ(ui.RichEdit1->toPlainText(), c.editor) << c.name;
+    EXPECT_EQ(ui.Edit1->text(), "") << c.name;
   }
   EXPECT_TRUE(messages.empty());
 }
@@ -76,17 +76,17 @@ TEST_F(ListSelectionTest, NameThatIsNoListClearsTheSelectorAndChangesNothingElse
   testsupport::WriteFile(ListFile("News", "members.usr"), "a@x.org\r\n");
   SetOption("Default List", "News");
   auto form = NewWindow();
-  form->RichEdit1->setPlainText("my newsletter");
-  form->Edit1->setText("subject");
-  form->ComboBox2->setEditText("Nope");
-  EXPECT_EQ(form->ComboBox2->currentText(), "");
+  ui.RichEdit1->setPlainText("my newsletter");
+  ui.Edit1->setText("subject");
+  ui.ComboBox2->setEditText("Nope");
+  EXPECT_EQ(ui.ComboBox2->currentText(), "");
   EXPECT_EQ(form->windowTitle(), "Penwright - News");
-  EXPECT_EQ(form->Label9->text(), "List: News");
-  EXPECT_EQ(form->RichEdit1->toPlainText(), "my newsletter");
-  EXPECT_EQ(form->Edit1->text(), "subject");
-  EXPECT_EQ(form->Subscribers(), std::vector<std::string>{"a@x.org"});
+  EXPECT_EQ(ui.Label9->text(), "List: News");
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "my newsletter");
+  EXPECT_EQ(ui.Edit1->text(), "subject");
+  EXPECT_EQ(form->Subscribers().Entries(), std::vector<std::string>{"a@x.org"});
 
-  form->ComboBox2->setEditText("news");  // names match without regard to case
+  ui.ComboBox2->setEditText("news");  // names match without regard to case
   EXPECT_EQ(form->windowTitle(), "Penwright - news");
 }
 
@@ -95,11 +95,11 @@ TEST_F(ListSelectionTest, ListWithoutAppendUnsubscribeKeepsThePreviousFooterFlag
   MakeList("Without");
   MakeList("Off", {}, {{"Append UnSubscribe", false}});
   auto form = NewWindow();
-  form->ComboBox2->setEditText("With");
-  form->ComboBox2->setEditText("Without");
-  EXPECT_TRUE(form->FooterFlag());
-  form->ComboBox2->setEditText("Off");
-  EXPECT_FALSE(form->FooterFlag());
+  ui.ComboBox2->setEditText("With");
+  ui.ComboBox2->setEditText("Without");
+  EXPECT_TRUE(form->Settings().footer_flag);
+  ui.ComboBox2->setEditText("Off");
+  EXPECT_FALSE(form->Settings().footer_flag);
 }
 
 TEST_F(ListSelectionTest, ResizeBelowTheMinimumSnapsBackAndWritesTheGeometry) {
@@ -135,8 +135,8 @@ TEST_F(ListSelectionTest, StoredGeometryIsAppliedAndABadValueIsReported) {
 TEST_F(ListSelectionTest, SaveCurrentListAsDefault) {
   MakeList("News");
   auto form = NewWindow();
-  form->ComboBox2->setEditText("News");
-  form->SaveCurrentMailListasDefault1->trigger();
+  ui.ComboBox2->setEditText("News");
+  ui.SaveCurrentMailListasDefault1->trigger();
   EXPECT_EQ(Option("Default List"), "News");
 }
 
@@ -144,10 +144,10 @@ TEST_F(ListSelectionTest, SettingsRefreshShowsServerAndSenderAndNewLists) {
   SetOption("SMTP Server", "mail.example.org");
   SetOption("Sender Name", "Ann");
   auto form = NewWindow();
-  EXPECT_EQ(form->Label4->text(), "SMTP: mail.example.org");
-  EXPECT_EQ(form->Label6->text(), "No return address configured");
-  EXPECT_EQ(form->Label7->text(), "Sender: Ann");
-  EXPECT_EQ(form->ComboBox2->count(), 0);
+  EXPECT_EQ(ui.Label4->text(), "SMTP: mail.example.org");
+  EXPECT_EQ(ui.Label6->text(), "No return address configured");
+  EXPECT_EQ(ui.Label7->text(), "Sender: Ann");
+  EXPECT_EQ(ui.ComboBox2->count(), 0);
 
   // The options dialog creates a list; closing it refreshes the selector.
   answers.push_back([](QDialog& d) {
@@ -157,10 +157,10 @@ TEST_F(ListSelectionTest, SettingsRefreshShowsServerAndSenderAndNewLists) {
     o.Button3->trigger();
     return o.result();
   });
-  form->Options1->trigger();
-  ASSERT_EQ(form->ComboBox2->count(), 1);
-  EXPECT_EQ(form->ComboBox2->itemText(0), "Fresh");
-  EXPECT_EQ(form->ComboBox2->currentText(), "");  // the selector's text stays
+  ui.Options1->trigger();
+  ASSERT_EQ(ui.ComboBox2->count(), 1);
+  EXPECT_EQ(ui.ComboBox2->itemText(0), "Fresh");
+  EXPECT_EQ(ui.ComboBox2->currentText(), "");  // the selector's text stays
 }
 
 TEST_F(ListSelectionTest, EditMenuFollowsTheFocus) {
@@ -168,18 +168,18 @@ TEST_F(ListSelectionTest, EditMenuFollowsTheFocus) {
   form->show();
   form->activateWindow();
   QApplication::setActiveWindow(form.get());
-  form->RichEdit1->setPlainText("body text");
-  form->Edit1->setText("subject");
-  form->Edit1->setFocus();
+  ui.RichEdit1->setPlainText("body text");
+  ui.Edit1->setText("subject");
+  ui.Edit1->setFocus();
   QApplication::processEvents();
-  ASSERT_TRUE(form->Edit1->hasFocus());
+  ASSERT_TRUE(ui.Edit1->hasFocus());
 
-  form->SelectAll1->trigger();  // selects the editor's text whatever has the focus
-  EXPECT_EQ(form->RichEdit1->textCursor().selectedText(), "body text");
-  form->Edit1->selectAll();
-  form->Cut1->trigger();  // cut only works in the editor
-  EXPECT_EQ(form->Edit1->text(), "subject");
-  EXPECT_EQ(form->RichEdit1->toPlainText(), "body text");
+  ui.SelectAll1->trigger();  // selects the editor's text whatever has the focus
+  EXPECT_EQ(ui.RichEdit1->textCursor().selectedText(), "body text");
+  ui.Edit1->selectAll();
+  ui.Cut1->trigger();  // cut only works in the editor
+  EXPECT_EQ(ui.Edit1->text(), "subject");
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "body text");
 }
 
 }  // namespace
@@ -193,12 +193,12 @@ TEST_F(WindowTest, SplitterKeepsTheSubscriberListBetween121And300Wide) {
   form->resize(900, 500);
   form->show();
   QApplication::processEvents();
-  const int total = form->Splitter1->width() - form->Splitter1->handleWidth();
+  const int total = ui.Splitter1->width() - ui.Splitter1->handleWidth();
   const std::pair<int, int> cases[] = {{50, 121}, {120, 121}, {200, 200}, {400, 300}};
   for (const auto& [moved_to, expected] : cases) {
-    form->Splitter1->setSizes({moved_to, total - moved_to});
+    ui.Splitter1->setSizes({moved_to, total - moved_to});
     form->Splitter1Moved();
-    EXPECT_EQ(form->ListBox1->width(), expected) << "moved to " << moved_to;
+    EXPECT_EQ(ui.ListBox1->width(), expected) << "moved to " << moved_to;
   }
 }
 

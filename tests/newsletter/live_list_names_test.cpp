@@ -59,19 +59,19 @@ TEST_F(LiveListNamesTest, ListsOfTheOtherProgramAppearAndVanishWithoutDisturbing
   SetOption("Default List", "News");
   auto form = NewWindow();
   ASSERT_EQ(form->SelectedList(), "News");
-  form->Edit1->setText("Spring issue");
-  form->RichEdit1->setPlainText("Dear reader,");
+  ui.Edit1->setText("Spring issue");
+  ui.RichEdit1->setPlainText("Dear reader,");
 
   CreateListElsewhere("Garden Club");
-  EXPECT_EQ(WaitForItems(*form->ComboBox2, {"Garden Club", "News"}), QStringList({"Garden Club", "News"}));
+  EXPECT_EQ(WaitForItems(*ui.ComboBox2, {"Garden Club", "News"}), QStringList({"Garden Club", "News"}));
   DeleteListElsewhere("Garden Club");
-  EXPECT_EQ(WaitForItems(*form->ComboBox2, {"News"}), QStringList({"News"}));
+  EXPECT_EQ(WaitForItems(*ui.ComboBox2, {"News"}), QStringList({"News"}));
 
   // A refill is no selection: the list, its subscribers and the draft stay.
   EXPECT_EQ(form->SelectedList(), "News");
-  EXPECT_EQ(form->Subscribers(), (std::vector<std::string>{"a@example.org", "b@example.org"}));
-  EXPECT_EQ(form->Edit1->text(), "Spring issue");
-  EXPECT_EQ(form->RichEdit1->toPlainText(), "Dear reader,");
+  EXPECT_EQ(form->Subscribers().Entries(), (std::vector<std::string>{"a@example.org", "b@example.org"}));
+  EXPECT_EQ(ui.Edit1->text(), "Spring issue");
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "Dear reader,");
   EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
 }
 
@@ -81,10 +81,10 @@ TEST_F(LiveListNamesTest, ActivatingTheWindowReadsTheListsAgain) {
   MakeList("News");
   auto form = NewWindow();
   CreateListElsewhere("Garden Club");
-  ASSERT_EQ(Items(*form->ComboBox2), QStringList({"News"}));
+  ASSERT_EQ(Items(*ui.ComboBox2), QStringList({"News"}));
   QEvent activate(QEvent::WindowActivate);
   QApplication::sendEvent(form.get(), &activate);
-  EXPECT_EQ(Items(*form->ComboBox2), QStringList({"Garden Club", "News"}));
+  EXPECT_EQ(Items(*ui.ComboBox2), QStringList({"Garden Club", "News"}));
 }
 
 }  // namespace

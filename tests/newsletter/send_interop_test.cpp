@@ -27,13 +27,13 @@ class SendInteropTest : public newsletter_test::WindowTest {
   void Subscribers(const std::vector<std::string>& entries) { WriteSubscribers("News", entries); }
   void Open() {
     window = NewWindow();
-    window->ComboBox2->setEditText("News");
+    ui.ComboBox2->setEditText("News");
     window->show();
   }
   // Runs f inside each message's sending, after the window's own handler.
   void DuringSending(std::function<void(int)> f) {
-    auto previous = window->Mailer1->OnSending;
-    window->Mailer1->OnSending = [this, previous, f] {
+    auto previous = window->Send().CurrentMailer()->OnSending;
+    window->Send().CurrentMailer()->OnSending = [this, previous, f] {
       previous();
       f(sending_count++);
     };
@@ -65,13 +65,13 @@ TEST_F(SendInteropTest, GroupedRunDeliversThreeMessagesWithFooterSignatureAndAtt
   std::string path = sandbox_.dir() / "photo.bin";
   testsupport::WriteFile(path, attachment);
   Open();
-  window->Edit1->setText("Spring news");
-  window->RichEdit1->setPlainText("Dear readers,\nthe tulips are out.");
-  window->SetAttachments({path});
+  ui.Edit1->setText("Spring news");
+  ui.RichEdit1->setPlainText("Dear readers,\nthe tulips are out.");
+  window->Documents().SetAttachments({path});
   std::vector<QString> progress;
   DuringSending([&](int) { progress.push_back(window->Panel(2)); });
 
-  window->SendNow1->trigger();
+  ui.SendNow1->trigger();
   EXPECT_NE(window->windowTitle(), "Error") << window->Panel(3).toStdString();
   auto mails = sink.WaitForDeliveries(3);
   ASSERT_EQ(mails.size(), 3u);
@@ -105,16 +105,16 @@ TEST_F(SendInteropTest, GroupedRunDeliversThreeMessagesWithFooterSignatureAndAtt
   ASSERT_EQ(received.Attachments().Count(), 1);
   EXPECT_EQ(received.Attachments()[0].Data().DataString(), attachment);
   // The editor still holds what the user wrote.
-  EXPECT_EQ(window->RichEdit1->toPlainText(), "Dear readers,\nthe tulips are out.");
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "Dear readers,\nthe tulips are out.");
 }
 
 TEST_F(SendInteropTest, NotGroupedSendsOneMessageToTheReturnAddressWithBlindCopies) {
   Subscribers({"ann@example.org", "just-a-name", "bob@example.org"});
   Open();
-  window->Edit1->setText("Hello");
-  window->RichEdit1->setPlainText("One message for all.");
+  ui.Edit1->setText("Hello");
+  ui.RichEdit1->setPlainText("One message for all.");
   window->SetPanel(2, "before");
-  window->SendNow1->trigger();
+  ui.SendNow1->trigger();
   auto mails = sink.WaitForDeliveries(1);
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].mail_from, "owner@example.org");
@@ -127,11 +127,11 @@ TEST_F(SendInteropTest, NotGroupedSendsOneMessageToTheReturnAddressWithBlindCopi
 TEST_F(SendInteropTest, ARefusedSubscriberFailsTheRunWithItsOwnStatus) {
   Subscribers({"ann@example.org", "broken@", "bob@example.org"});
   Open();
-  window->SendNow1->trigger();
+  ui.SendNow1->trigger();
   EXPECT_EQ(window->windowTitle(), "Error");
   EXPECT_EQ(window->Panel(3), "At least 1 subscriber rejected");
   EXPECT_TRUE(window->isVisible());
-  EXPECT_FALSE(window->Progform->isVisible());
+  EXPECT_FALSE(ui.Progform->isVisible());
   EXPECT_TRUE(sink.Deliveries().empty());
 }
 
@@ -140,9 +140,9 @@ TEST_F(SendInteropTest, StopDuringTheSecondGroupKeepsTheFirstAndTriesNoMore) {
   SetFlag(kOptions, "Grouped", true);
   Open();
   DuringSending([&](int n) {
-    if (n == 1) window->Progform->Button1->click();
+    if (n == 1) ui.Progform->Button1->click();
   });
-  window->SendNow1->trigger();
+  ui.SendNow1->trigger();
   EXPECT_EQ(window->windowTitle(), "Error");
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->Panel(2), "Progress: 5 of 12");
@@ -155,7 +155,7 @@ TEST_F(SendInteropTest, AGroupedRunOfAnEmptyListSendsNothing) {
   Subscribers({});
   SetFlag(kOptions, "Grouped", true);
   Open();
-  window->SendNow1->trigger();
+  ui.SendNow1->trigger();
   EXPECT_EQ(window->windowTitle(), "Error");
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(sink.Deliveries().empty());
@@ -178,10 +178,10 @@ class ScriptedSendTest : public newsletter_test::WindowTest {
     SetOption("SMTP Server", server.address());
     WriteSubscribers("News", subscribers);
     window = NewWindow();
-    window->ComboBox2->setEditText("News");
-    window->SpinEdit1->setValue(10);
+    ui.ComboBox2->setEditText("News");
+    ui.SpinEdit1->setValue(10);
     window->show();
-    window->SendNow1->trigger();
+    ui.SendNow1->trigger();
   }
   // One grouped message of the given readers, up to the server's reply to
   // the end of data.
@@ -266,11 +266,11 @@ TEST_F(StrictPeerSendTest, GroupedRunThroughAStrictPostfix) {
   for (int i = 1; i <= 7; ++i) readers.push_back("reader" + std::to_string(i) + "@example.org");
   WriteSubscribers("News", readers);
   auto window = NewWindow();
-  window->ComboBox2->setEditText("News");
+  ui.ComboBox2->setEditText("News");
   window->show();
-  window->Edit1->setText("Spring news");
-  window->RichEdit1->setPlainText("Dear readers,\n.the tulips are out.\nbye");
-  window->SendNow1->trigger();
+  ui.Edit1->setText("Spring news");
+  ui.RichEdit1->setPlainText("Dear readers,\n.the tulips are out.\nbye");
+  ui.SendNow1->trigger();
   EXPECT_NE(window->windowTitle(), "Error") << window->Panel(3).toStdString() << "\n" << postfix.Log();
 
   // Two messages: five readers and two, each also to the list's own address.

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "lists/subscriber_file.h"
 #include "newsletter/mailer.h"
 #include "newsletter/progress_window.h"
 #include "platform/exceptions.h"
@@ -80,17 +81,9 @@ class SendTest : public newsletter_test::WindowTest {
   void Subscribers(const std::vector<std::string>& entries) { WriteSubscribers("News", entries); }
   void Open() {
     window = NewWindow();
-    window->ComboBox2->setEditText("News");
+    ui.ComboBox2->setEditText("News");
     mailer = std::make_shared<RecordingMailer>();
-    window->Mailer1 = mailer;
-    // The window's event handlers are connected by the window itself.
-    mailer->OnOpen = [w = window.get()] { w->SMTP1Open(); };
-    mailer->OnSending = [w = window.get()] { w->SMTP1Sending(); };
-    mailer->OnAddressRejected = [w = window.get()](const std::string& a, const std::string& r, bool& p) {
-      w->SMTP1AddressRejected(a, r, p);
-    };
-    mailer->OnError = [w = window.get()](const std::string& t) { w->SMTP1Error(t); };
-    mailer->OnClosed = [w = window.get()] { w->SMTP1Closed(); };
+    window->Send().InstallMailer(mailer);  // the window connects its event handlers
     window->show();
   }
   static std::vector<std::string> Addresses(int n) {
@@ -117,18 +110,18 @@ TEST_F(SendTest, GroupedRunCountsProgressAndLeavesTheEditorAsWritten) {
   SetFlag(kNews, "Use Signature", true);
   testsupport::WriteFile(ListFile("News", "signature.txt"), "Regards,\r\nAnn\r\n");
   Open();
-  window->Edit1->setText("Spring");
-  window->RichEdit1->setPlainText("Dear readers");
-  window->RichEdit1->document()->setModified(true);
-  const QString html = window->RichEdit1->document()->toHtml();
+  ui.Edit1->setText("Spring");
+  ui.RichEdit1->setPlainText("Dear readers");
+  ui.RichEdit1->document()->setModified(true);
+  const QString html = ui.RichEdit1->document()->toHtml();
   std::vector<QString> progress;
   std::vector<bool> main_visible;
   mailer->during = [&](int) {
     progress.push_back(window->Panel(2));
-    main_visible.push_back(window->isVisible() || !window->Progform->isVisible());
+    main_visible.push_back(window->isVisible() || !ui.Progform->isVisible());
   };
 
-  window->SendNow1->trigger();
+  ui.SendNow1->trigger();
   ASSERT_EQ(mailer->sent.size(), 3u);
   EXPECT_EQ(mailer->sent[0].envelope.to, "owner@example.org");
   EXPECT_EQ(mailer->sent[2].envelope,
@@ -136,8 +129,8 @@ TEST_F(SendTest, GroupedRunCountsProgressAndLeavesTheEditorAsWritten) {
   EXPECT_EQ(main_visible, (std::vector<bool>{false, false, false}));
   EXPECT_EQ(window->Panel(2), "Progress: 12 of 12");
   EXPECT_EQ(progress[1], "Progress: 5 of 12");
-  EXPECT_EQ(window->Progform->ProgressBar1->maximum(), 3);
-  EXPECT_EQ(window->Progform->ProgressBar1->value(), 3);
+  EXPECT_EQ(ui.Progform->ProgressBar1->maximum(), 3);
+  EXPECT_EQ(ui.Progform->ProgressBar1->value(), 3);
   EXPECT_EQ(mailer->sent[0].body,
             (std::vector<std::string>{"Dear readers", "Regards,", "Ann", "  ", "  ", "To remove yourself from this list!",
                                       "E-mail to:lists@example.org with \"unsubscribe\" in the subject line"}));
@@ -148,13 +141,13 @@ TEST_F(SendTest, GroupedRunCountsProgressAndLeavesTheEditorAsWritten) {
   EXPECT_EQ(mailer->timeout, 120);
   // The run is over: main window back, editor text and its mark unchanged.
   EXPECT_TRUE(window->isVisible());
-  EXPECT_FALSE(window->Progform->isVisible());
+  EXPECT_FALSE(ui.Progform->isVisible());
   EXPECT_EQ(window->windowTitle(), "Penwright - News");
-  EXPECT_EQ(window->RichEdit1->document()->toHtml(), html);
-  EXPECT_TRUE(window->RichEdit1->document()->isModified());
+  EXPECT_EQ(ui.RichEdit1->document()->toHtml(), html);
+  EXPECT_TRUE(ui.RichEdit1->document()->isModified());
   EXPECT_EQ(window->Panel(3), "Idle");
 
-  window->SendNow1->trigger();  // a second run appends the lines once again, not twice
+  ui.SendNow1->trigger();  // a second run appends the lines once again, not twice
   EXPECT_EQ(mailer->sent.back().body.size(), 7u);
 }
 
@@ -164,7 +157,7 @@ TEST_F(SendTest, NotGroupedSendsOneMessageToTheReturnAddress) {
   SetFlag(kNews, "Grouped", false);  // the list's own value wins
   Open();
   window->SetPanel(2, "untouched");
-  window->SendNow1->trigger();
+  ui.SendNow1->trigger();
   ASSERT_EQ(mailer->sent.size(), 1u);
   EXPECT_EQ(mailer->sent[0].envelope, (Envelope{"owner@example.org", {"a@example.org", "c@example.org"}}));
   EXPECT_EQ(window->Panel(2), "untouched");
@@ -207,15 +200,15 @@ TEST_F(SendTest, FailuresEndWithTheCaptionErrorAndTheWindowBack) {
     mailer->reject_in_message = mailer_reject;
     int stop = stop_in;
     mailer->during = [&, stop](int n) {
-      if (n == stop) window->Progform->Button1->click();
+      if (n == stop) ui.Progform->Button1->click();
     };
-    if (missing_attachment) window->SetAttachments({data() + "/gone.pdf"});
-    window->SendNow1->trigger();
+    if (missing_attachment) window->Documents().SetAttachments({data() + "/gone.pdf"});
+    ui.SendNow1->trigger();
     EXPECT_EQ(mailer->sent.size(), c.sent);
     EXPECT_EQ(window->windowTitle(), "Error");
     EXPECT_TRUE(window->Panel(3).startsWith(c.panel3)) << window->Panel(3).toStdString();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(window->Progform->isVisible());
+    EXPECT_FALSE(ui.Progform->isVisible());
     EXPECT_TRUE(messages.empty());
     if (missing_attachment) EXPECT_TRUE(window->Panel(3).contains("gone.pdf"));
   }
@@ -225,14 +218,47 @@ TEST_F(SendTest, WithoutAnyMailingListNothingIsSent) {
   window = NewWindow();
   settings::TRegistry reg;
   reg.DeleteKey("\\Software\\Penwright\\Mailing Lists\\News");
-  window->UpdateLists();
-  ASSERT_EQ(window->ComboBox2->count(), 0);
+  window->Lists().UpdateLists();
+  ASSERT_EQ(ui.ComboBox2->count(), 0);
   mailer = std::make_shared<RecordingMailer>();
-  window->Mailer1 = mailer;
+  window->Send().InstallMailer(mailer);
   window->show();
-  window->SendNow1->trigger();
+  ui.SendNow1->trigger();
   EXPECT_TRUE(mailer->sent.empty());
   EXPECT_TRUE(window->isVisible());
-  EXPECT_FALSE(window->Progform->isVisible());
+  EXPECT_FALSE(ui.Progform->isVisible());
   EXPECT_NE(window->windowTitle(), "Error");
+}
+
+// The client pumps the window's events while it waits, so "Send N&ow" can be
+// chosen again in the middle of a run; a second run inside the first would
+// send every group twice.
+TEST_F(SendTest, ASendChosenDuringARunIsIgnored) {
+  Subscribers(Addresses(12));
+  SetFlag(kOptions, "Grouped", true);
+  Open();
+  std::vector<newsletter::RunState> states;
+  mailer->during = [&](int n) {
+    states.push_back(window->Send().State());
+    if (n == 0) ui.ToolButton5->trigger();
+  };
+  ui.SendNow1->trigger();
+  EXPECT_EQ(mailer->sent.size(), 3u);
+  EXPECT_EQ(states, std::vector<newsletter::RunState>(3, newsletter::RunState::SendingGroups));
+  EXPECT_EQ(window->Send().State(), newsletter::RunState::Idle);
+  EXPECT_EQ(window->windowTitle(), "Penwright - News");
+}
+
+// A subscriber the watcher program added, or took away, a moment before the
+// send is served as the file says, even before the window noticed.
+TEST_F(SendTest, ARunGoesToTheListAsItsFileHoldsItAtTheStart) {
+  Subscribers({"a@example.org", "b@example.org"});
+  Open();
+  lists::TSubscriberFile members(ListFile("News", "members.usr"));
+  members.Add("c@example.org");
+  members.Remove("a@example.org");
+  ui.SendNow1->trigger();
+  ASSERT_EQ(mailer->sent.size(), 1u);
+  EXPECT_EQ(mailer->sent[0].envelope, (Envelope{"owner@example.org", {"b@example.org", "c@example.org"}}));
+  EXPECT_EQ(window->Subscribers().Entries(), (std::vector<std::string>{"b@example.org", "c@example.org"}));
 }

@@ -28,8 +28,8 @@ class SubscriberDialogsTest : public WindowTest {
     return NewWindow();
   }
   std::string Members() const { return ListFile("News", "members.usr"); }
-  static void Select(newsletter::TForm1& form, int row) {
-    form.ListBox1->setCurrentRow(row);  // as the user's click does
+  void Select(int row) {
+    ui.ListBox1->setCurrentRow(row);  // as the user's click does
   }
   // Answers the add dialog by typing text and pressing the accept button.
   void AnswerAdd(const QString& text) {
@@ -50,19 +50,19 @@ TEST_F(SubscriberDialogsTest, AddStoresTheTrimmedAddressInSortedPlace) {
   auto form = WindowWith("b@x.org\r\nd@x.org\r\n");
   form->SetPanel(3, "before");
   AnswerAdd("   c@x.org  ");
-  form->AddSubscriber1->trigger();
-  EXPECT_EQ(form->Subscribers(), (Entries{"b@x.org", "c@x.org", "d@x.org"}));
+  ui.AddSubscriber1->trigger();
+  EXPECT_EQ(form->Subscribers().Entries(), (Entries{"b@x.org", "c@x.org", "d@x.org"}));
   EXPECT_EQ(testsupport::ReadFile(Members()), "b@x.org\r\nc@x.org\r\nd@x.org\r\n");
   EXPECT_EQ(form->Panel(3), "Subscriber added");
   EXPECT_EQ(form->Panel(2), "Subscribers: 3");
 
   AnswerAdd("C@x.org");  // already there: shown twice until the next load
-  form->AddSubscriber1->trigger();
-  EXPECT_EQ(form->Subscribers().size(), 4u);
+  ui.AddSubscriber1->trigger();
+  EXPECT_EQ(form->Subscribers().Entries().size(), 4u);
   EXPECT_EQ(testsupport::ReadFile(Members()), "b@x.org\r\nc@x.org\r\nC@x.org\r\nd@x.org\r\n");
 }
 
-TEST_F(SubscriberDialogsTest, AddWithoutAtSignKeepsTheDialogOpenAndCancelStillStores) {
+TEST_F(SubscriberDialogsTest, AddWithoutAtSignKeepsTheDialogOpenAndCancelWritesNothing) {
   auto form = WindowWith("");
   form->SetPanel(3, "before");
   answers.push_back([](QDialog& d) {
@@ -72,20 +72,23 @@ TEST_F(SubscriberDialogsTest, AddWithoutAtSignKeepsTheDialogOpenAndCancelStillSt
     add.Edit1->setText("nobody");
     add.Button2->click();
     EXPECT_EQ(add.result(), QDialog::Rejected);  // "Add" did not close it
+    EXPECT_FALSE(add.Label2->isHidden());        // and says why
+    EXPECT_TRUE(add.Label2->text().contains("nobody")) << add.Label2->text().toStdString();
     add.Button1->click();                        // Cancel
     return add.result();
   });
-  form->AddSubscriber1->trigger();
-  EXPECT_TRUE(form->Subscribers().empty());
-  // Even a cancelled add rewrites the file and the counter; panel 3 is kept.
-  EXPECT_EQ(testsupport::ReadFile(Members()), "");
+  ui.AddSubscriber1->trigger();
+  EXPECT_TRUE(form->Subscribers().Entries().empty());
+  // A cancelled add changes no file (a list another program changes meanwhile
+  // keeps its changes); the counter is shown, panel 3 is kept.
+  EXPECT_FALSE(testsupport::Exists(Members()));
   EXPECT_EQ(form->Panel(2), "Subscribers: 0");
   EXPECT_EQ(form->Panel(3), "before");
 }
 
 TEST_F(SubscriberDialogsTest, ModifyReplacesTheEntryInPlaceAndRestoresTheAddWording) {
   auto form = WindowWith("a@x.org\r\nm@x.org\r\nz@x.org\r\n");
-  Select(*form, 0);
+  Select(0);
   answers.push_back([](QDialog& d) {
     auto& add = static_cast<newsletter::TAddUser&>(d);
     EXPECT_EQ(add.windowTitle(), "Modify Subscriber");
@@ -95,35 +98,35 @@ TEST_F(SubscriberDialogsTest, ModifyReplacesTheEntryInPlaceAndRestoresTheAddWord
     add.Button2->click();
     return add.result();
   });
-  form->ModifySubscriber1->trigger();
-  EXPECT_EQ(form->Subscribers(), (Entries{"zz@x.org", "m@x.org", "z@x.org"}));
+  ui.ModifySubscriber1->trigger();
+  EXPECT_EQ(form->Subscribers().Entries(), (Entries{"zz@x.org", "m@x.org", "z@x.org"}));
   EXPECT_EQ(testsupport::ReadFile(Members()), "zz@x.org\r\nm@x.org\r\nz@x.org\r\n");
-  EXPECT_EQ(form->AddUser->windowTitle(), "Add Subscriber");
-  EXPECT_EQ(form->AddUser->Button2->text(), "&Add");
+  EXPECT_EQ(ui.AddUser->windowTitle(), "Add Subscriber");
+  EXPECT_EQ(ui.AddUser->Button2->text(), "&Add");
 }
 
 TEST_F(SubscriberDialogsTest, DeleteAsksAndRemovesOnlyOnYes) {
   auto form = WindowWith("a@x.org\r\nb@x.org\r\n");
-  Select(*form, 1);
+  Select(1);
   answers.push_back([](QDialog& d) {
     auto& del = static_cast<newsletter::TDeleteUser&>(d);
     EXPECT_EQ(del.Label2->text(), "b@x.org");
     return int(QDialog::Rejected);  // No
   });
-  form->DeleteSubscriber1->trigger();
-  EXPECT_EQ(form->Subscribers().size(), 2u);
+  ui.DeleteSubscriber1->trigger();
+  EXPECT_EQ(form->Subscribers().Entries().size(), 2u);
 
   Answer(QDialog::Accepted);  // Yes
-  form->DeleteSubscriber1->trigger();
-  EXPECT_EQ(form->Subscribers(), Entries{"a@x.org"});
+  ui.DeleteSubscriber1->trigger();
+  EXPECT_EQ(form->Subscribers().Entries(), Entries{"a@x.org"});
   EXPECT_EQ(testsupport::ReadFile(Members()), "a@x.org\r\n");
 }
 
 TEST_F(SubscriberDialogsTest, DeleteAfterARefusedListNameWritesNowhere) {
   auto form = WindowWith("a@x.org\r\n");
-  form->ComboBox2->setEditText("not a list");  // refused: the entries of News stay on screen
-  Select(*form, 0);
-  form->DeleteSubscriber1->trigger();  // no dialog is expected
+  ui.ComboBox2->setEditText("not a list");  // refused: the entries of News stay on screen
+  Select(0);
+  ui.DeleteSubscriber1->trigger();  // no dialog is expected
   EXPECT_TRUE(dialogs_shown.empty());
   EXPECT_FALSE(testsupport::Exists(data() + "/Mailing Lists/members.usr"));
   EXPECT_EQ(testsupport::ReadFile(Members()), "a@x.org\r\n");
@@ -135,60 +138,63 @@ TEST_F(SubscriberDialogsTest, FindSelectsTheLastMatchAndKeepsItsText) {
     static_cast<newsletter::TFindUser&>(d).Edit1->setText("shop");
     return int(QDialog::Accepted);
   });
-  form->Find1->trigger();
-  EXPECT_EQ(form->ListBox1->currentRow(), 2);
-  EXPECT_FALSE(form->DeleteSubscriber1->isEnabled());  // no selection feedback from a find
+  ui.Find1->trigger();
+  EXPECT_EQ(ui.ListBox1->currentRow(), 2);
+  // The entry found counts as selected.
+  EXPECT_TRUE(ui.ModifySubscriber1->isEnabled());
+  EXPECT_TRUE(ui.DeleteSubscriber1->isEnabled());
+  EXPECT_EQ(form->Panel(2), "Subscribers: 3/4");
 
   answers.push_back([](QDialog& d) {
     EXPECT_EQ(static_cast<newsletter::TFindUser&>(d).Edit1->text(), "shop");
     static_cast<newsletter::TFindUser&>(d).Edit1->setText("SHOP");  // case counts: no match
     return int(QDialog::Accepted);
   });
-  form->Find1->trigger();
-  EXPECT_EQ(form->ListBox1->currentRow(), 2);
+  ui.Find1->trigger();
+  EXPECT_EQ(ui.ListBox1->currentRow(), 2);
 }
 
 TEST_F(SubscriberDialogsTest, SelectionShowsPositionAndEnablesTheEntryCommands) {
   auto form = WindowWith("a@x.org\r\nb@x.org\r\nc@x.org\r\nd@x.org\r\ne@x.org\r\n");
-  EXPECT_FALSE(form->ModifySubscriber1->isEnabled());
-  EXPECT_FALSE(form->DeleteSubscriber1->isEnabled());
-  Select(*form, 1);
+  EXPECT_FALSE(ui.ModifySubscriber1->isEnabled());
+  EXPECT_FALSE(ui.DeleteSubscriber1->isEnabled());
+  Select(1);
   EXPECT_EQ(form->Panel(2), "Subscribers: 2/5");
-  EXPECT_TRUE(form->ModifySubscriber1->isEnabled());
-  EXPECT_TRUE(form->ModifySubscriber2->isEnabled());
-  EXPECT_TRUE(form->DeleteSubscriber1->isEnabled());
+  EXPECT_TRUE(ui.ModifySubscriber1->isEnabled());
+  EXPECT_TRUE(ui.ModifySubscriber2->isEnabled());
+  EXPECT_TRUE(ui.DeleteSubscriber1->isEnabled());
 
-  form->PopupMenu1Popup();
-  EXPECT_EQ(form->DeleteSubscriber2->text(), "Delete: b@x.org");
-  EXPECT_TRUE(form->DeleteSubscriber2->isVisible());
+  form->Subscribers().PopupMenu1Popup();
+  EXPECT_EQ(ui.DeleteSubscriber2->text(), "Delete: b@x.org");
+  EXPECT_TRUE(ui.DeleteSubscriber2->isVisible());
 
-  form->ListBox1Exit();
-  EXPECT_FALSE(form->DeleteSubscriber1->isEnabled());
-  EXPECT_FALSE(form->ModifySubscriber1->isEnabled());
-  EXPECT_TRUE(form->DeleteSubscriber2->isVisible());  // the popup's entry keeps its state
+  form->Subscribers().ListBox1Exit();
+  EXPECT_FALSE(ui.DeleteSubscriber1->isEnabled());  // Ctrl+D is for the list box only
+  EXPECT_TRUE(ui.ModifySubscriber1->isEnabled());   // the entry is still selected
+  EXPECT_TRUE(ui.DeleteSubscriber2->isVisible());  // the popup's entry keeps its state
 
-  form->ListBox1->clearSelection();
+  ui.ListBox1->clearSelection();
   EXPECT_EQ(form->Panel(2), "Subscribers: 0/5");
-  form->PopupMenu1Popup();
-  EXPECT_FALSE(form->DeleteSubscriber2->isVisible());
+  form->Subscribers().PopupMenu1Popup();
+  EXPECT_FALSE(ui.DeleteSubscriber2->isVisible());
 }
 
 TEST_F(SubscriberDialogsTest, RestoreWithoutBackupSaysSoAndChangesNothing) {
   auto form = WindowWith("a@x.org\r\n");
-  form->RestoreCurrentList1->trigger();
+  ui.RestoreCurrentList1->trigger();
   EXPECT_EQ(form->Panel(3), "No backup file found");
-  EXPECT_EQ(form->Subscribers(), Entries{"a@x.org"});
+  EXPECT_EQ(form->Subscribers().Entries(), Entries{"a@x.org"});
 }
 
 TEST_F(SubscriberDialogsTest, BackupThenRestoreBringsTheEntriesBackWithDuplicates) {
   auto form = WindowWith("a@x.org\r\nb@x.org\r\n");
-  form->BackupCurrentList1->trigger();
+  ui.BackupCurrentList1->trigger();
   EXPECT_EQ(form->Panel(3), "Subscribers backed up");
   EXPECT_EQ(testsupport::ReadFile(data() + "/Backup of Subscribers/News.nwb"), "a@x.org\r\nb@x.org\r\n");
 
   testsupport::WriteFile(data() + "/Backup of Subscribers/News.nwb", "b@x.org\r\na@x.org\r\nb@x.org\r\n");
-  form->RestoreCurrentList1->trigger();
-  EXPECT_EQ(form->Subscribers(), (Entries{"a@x.org", "b@x.org", "b@x.org"}));
+  ui.RestoreCurrentList1->trigger();
+  EXPECT_EQ(form->Subscribers().Entries(), (Entries{"a@x.org", "b@x.org", "b@x.org"}));
   EXPECT_EQ(testsupport::ReadFile(Members()), "a@x.org\r\nb@x.org\r\nb@x.org\r\n");
   EXPECT_EQ(form->Panel(3), "Subscribers restored");
   EXPECT_EQ(form->Panel(2), "Subscribers: 3");
@@ -197,7 +203,7 @@ TEST_F(SubscriberDialogsTest, BackupThenRestoreBringsTheEntriesBackWithDuplicate
 TEST_F(SubscriberDialogsTest, BackupOfAnEmptyListDoesNothing) {
   auto form = WindowWith("");
   form->SetPanel(3, "Idle");
-  form->BackupCurrentList1->trigger();
+  ui.BackupCurrentList1->trigger();
   EXPECT_EQ(form->Panel(3), "Idle");
   EXPECT_FALSE(testsupport::Exists(data() + "/Backup of Subscribers"));
 }
@@ -209,28 +215,37 @@ TEST_F(SubscriberDialogsTest, ImportAppendsTheAddressesAndReloadsTheList) {
                          "Jane Doe <jane@example.org>\r\nno address here\r\n\r\n  bob@example.org  \r\n"
                          "ZOE@example.org\r\n");
   newsletter::TOpenDialog::SetHook([&](const newsletter::TOpenDialog&) { return QString::fromStdString(import); });
-  form->Importintoselectedlist1->trigger();
-  EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(form->Subscribers(), (Entries{"bob@example.org", "jane@example.org", "zoe@example.org"}));
+  ui.RichEdit1->setPlainText("the newsletter being written");
+  ui.Edit1->setText("its subject");
+  ui.Importintoselectedlist1->trigger();
+  EXPECT_EQ(form->Subscribers().Entries(), (Entries{"bob@example.org", "jane@example.org", "zoe@example.org"}));
   EXPECT_EQ(testsupport::ReadFile(Members()), "bob@example.org\r\njane@example.org\r\nzoe@example.org\r\n");
   EXPECT_EQ(form->Panel(2), "Subscribers: 3");
+  // The report: how many were added, and the line that is no address.
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].startsWith("2 addresses added")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("1 address was on the list already")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("Line 2: \"no address here\"")) << messages[0].toStdString();
+  // An import is no list selection: the newsletter stays as it was.
+  EXPECT_EQ(ui.RichEdit1->toPlainText(), "the newsletter being written");
+  EXPECT_EQ(ui.Edit1->text(), "its subject");
 }
 
-TEST_F(SubscriberDialogsTest, ImportWithAnUnclosedBracketReportsAndAddsNothing) {
+TEST_F(SubscriberDialogsTest, ImportWithAnUnclosedBracketSkipsThatLineAndSaysSo) {
   auto form = WindowWith("zoe@example.org\r\n");
   const std::string import = sandbox_.dir() / "broken.txt";
   testsupport::WriteFile(import, "ann@example.org\r\nJane <jane@example.org\r\n");
   newsletter::TOpenDialog::SetHook([&](const newsletter::TOpenDialog&) { return QString::fromStdString(import); });
-  form->Importintoselectedlist1->trigger();
+  ui.Importintoselectedlist1->trigger();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].contains("Line 2"));
-  EXPECT_EQ(testsupport::ReadFile(Members()), "zoe@example.org\r\n");
-  EXPECT_EQ(form->Subscribers(), Entries{"zoe@example.org"});
+  EXPECT_TRUE(messages[0].contains("Line 2")) << messages[0].toStdString();
+  EXPECT_EQ(testsupport::ReadFile(Members()), "ann@example.org\r\nzoe@example.org\r\n");
+  EXPECT_EQ(form->Subscribers().Entries(), (Entries{"ann@example.org", "zoe@example.org"}));
 
   // The window goes on working.
   AnswerAdd("amy@example.org");
-  form->AddSubscriber1->trigger();
-  EXPECT_EQ(form->Subscribers().size(), 2u);
+  ui.AddSubscriber1->trigger();
+  EXPECT_EQ(form->Subscribers().Entries().size(), 3u);
 }
 
 TEST_F(SubscriberDialogsTest, WriteFailureIsReportedAndTheEntryStaysOnScreen) {
@@ -238,10 +253,10 @@ TEST_F(SubscriberDialogsTest, WriteFailureIsReportedAndTheEntryStaysOnScreen) {
   // members.usr cannot be replaced while a folder has its name.
   std::filesystem::create_directories(Members());
   AnswerAdd("amy@example.org");
-  form->AddSubscriber1->trigger();
+  ui.AddSubscriber1->trigger();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].contains("members.usr")) << messages[0].toStdString();
-  EXPECT_EQ(form->Subscribers(), Entries{"amy@example.org"});
+  EXPECT_EQ(form->Subscribers().Entries(), Entries{"amy@example.org"});
 }
 
 }  // namespace
@@ -260,11 +275,11 @@ TEST_F(SubscriberDialogsTest, UnreadableSubscriberFileIsReportedAndNeverReplaced
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].contains("members.usr")) << messages[0].toStdString();
   EXPECT_EQ(form->windowTitle(), "Penwright - News");
-  EXPECT_TRUE(form->Subscribers().empty());
+  EXPECT_TRUE(form->Subscribers().Entries().empty());
 
   // An add would write just the new entry over the list it could not read.
   AnswerAdd("amy@example.org");
-  form->AddSubscriber1->trigger();
+  ui.AddSubscriber1->trigger();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_TRUE(messages[1].contains("could not be read")) << messages[1].toStdString();
   EXPECT_TRUE(std::filesystem::is_symlink(Members()));

@@ -1,11 +1,77 @@
 #include "newsletter/window_fixture.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
 #include <filesystem>
 
+#include "newsletter/name_dialog.h"
+#include "newsletter/progress_window.h"
+#include "newsletter/subscriber_dialogs.h"
 #include "settings/registry.h"
+#include "settings/ui/options_form.h"
 #include "ui/modal.h"
 
 namespace newsletter_test {
+
+namespace {
+
+template <class T>
+void Find(QObject& root, T*& control, const QString& name,
+          Qt::FindChildOptions options = Qt::FindChildrenRecursively) {
+  control = root.findChild<T*>(name, options);
+  if (!control) ADD_FAILURE() << "no control " << name.toStdString();
+}
+
+}  // namespace
+
+#define FIND(root, member, ...) Find(root, c.member, #member __VA_OPT__(, ) __VA_ARGS__)
+
+Controls FindControls(newsletter::TForm1& window) {
+  Controls c;
+  // Searched where each kind lives, so that a dialog's control of the same
+  // name (every dialog has its "Edit1" or "Button1") is never taken.
+  FIND(window, ToolBar1);
+  FIND(window, StatusBar1);
+  FIND(window, PopupMenu1);
+  for (int i = 0; i < 4; ++i) Find(*c.StatusBar1, c.StatusPanels[i], QString("StatusPanel%1").arg(i));
+  c.Client = window.centralWidget();
+  FIND(*c.Client, Label1); FIND(*c.Client, ComboBox2); FIND(*c.Client, Label2); FIND(*c.Client, SpinEdit1);
+  FIND(*c.Client, BitBtn1); FIND(*c.Client, Label3); FIND(*c.Client, Edit1); FIND(*c.Client, Label10);
+  FIND(*c.Client, ComboBox1); FIND(*c.Client, Button1); FIND(*c.Client, Button2); FIND(*c.Client, GroupBox1);
+  FIND(*c.Client, Label9); FIND(*c.Client, Label4); FIND(*c.Client, Label6); FIND(*c.Client, Label7);
+  FIND(*c.Client, Panel1); FIND(*c.Client, Splitter1); FIND(*c.Client, ListBox1); FIND(*c.Client, RichEdit1);
+  FIND(window, NewNewsletter1); FIND(window, OpenPrevious1); FIND(window, Save1); FIND(window, SaveAs1);
+  FIND(window, ImportNewsletter1); FIND(window, SendNow1); FIND(window, Close1); FIND(window, Exit1);
+  FIND(window, Cut1); FIND(window, Copy1); FIND(window, Paste1); FIND(window, SelectAll1);
+  FIND(window, Options1); FIND(window, Find1); FIND(window, AddSubscriber1); FIND(window, ModifySubscriber1);
+  FIND(window, DeleteSubscriber1); FIND(window, Importintoselectedlist1); FIND(window, BackupCurrentList1);
+  FIND(window, RestoreCurrentList1); FIND(window, RefreshSubscriberList1);
+  FIND(window, SaveCurrentMailListasDefault1); FIND(window, UsingPenwright1); FIND(window, About1);
+  FIND(window, AddSubscriber2); FIND(window, ModifySubscriber2); FIND(window, DeleteSubscriber2);
+  FIND(window, ToolButton1); FIND(window, ToolButton2); FIND(window, ToolButton3); FIND(window, ToolButton4);
+  FIND(window, ToolButton18); FIND(window, ToolButton5); FIND(window, ToolButton7); FIND(window, ToolButton8);
+  FIND(window, ToolButton9); FIND(window, ToolButton11); FIND(window, ToolButton12);
+  FIND(window, ToolButton14); FIND(window, ToolButton15); FIND(window, ToolButton17);
+  FIND(window, AddUser, Qt::FindDirectChildrenOnly);
+  FIND(window, Form2, Qt::FindDirectChildrenOnly);
+  FIND(window, Progform, Qt::FindDirectChildrenOnly);
+  FIND(window, OptionsForm, Qt::FindDirectChildrenOnly);
+  return c;
+}
+
+#undef FIND
 
 WindowTest::WindowTest() {
   std::filesystem::create_directories(data());
@@ -61,7 +127,9 @@ void WindowTest::SetFlag(const std::string& key, const std::string& name, bool v
 }
 
 std::unique_ptr<newsletter::TForm1> WindowTest::NewWindow(const QStringList& args) {
-  return std::make_unique<newsletter::TForm1>(args);
+  auto window = std::make_unique<newsletter::TForm1>(args);
+  ui = FindControls(*window);
+  return window;
 }
 
 }  // namespace newsletter_test

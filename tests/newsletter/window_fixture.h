@@ -12,13 +12,38 @@
 #include <string>
 #include <vector>
 
+#include "newsletter/documents_controller.h"
+#include "newsletter/lists_controller.h"
 #include "newsletter/main_window.h"
+#include "newsletter/send_controller.h"
+#include "newsletter/subscribers_controller.h"
+#include "newsletter/window_settings.h"
 #include "support/test_support.h"
+
+namespace settings {
+class TOptionsForm;
+}
+namespace newsletter {
+class TAddUser;
+class TForm2;
+class TProgform;
+}  // namespace newsletter
 
 // Readable failure output for Qt texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace newsletter_test {
+
+// The controls of a window, found by their object names (the window keeps
+// them to itself), and the windows it made at start that tests answer.
+// A name that finds nothing fails the test.
+struct Controls : newsletter::MainWindowControls {
+  newsletter::TAddUser* AddUser = nullptr;
+  newsletter::TForm2* Form2 = nullptr;          // name dialog of Save and Save As
+  newsletter::TProgform* Progform = nullptr;    // shown while sending
+  settings::TOptionsForm* OptionsForm = nullptr;
+};
+Controls FindControls(newsletter::TForm1& window);
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -36,7 +61,9 @@ class WindowTest : public ::testing::Test {
   void WriteSubscribers(const std::string& list, const std::vector<std::string>& entries);
   // A flag under any key (created when missing).
   void SetFlag(const std::string& key, const std::string& name, bool value);
+  // A new main window; ui then holds its controls.
   std::unique_ptr<newsletter::TForm1> NewWindow(const QStringList& args = {});
+  Controls ui;
 
   // Each modal dialog shown is answered by the next function in this queue
   // (a dialog nobody expected fails the test and is rejected).

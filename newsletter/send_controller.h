@@ -1,0 +1,78 @@
+// The send run in the window: "Send N&ow" takes the newsletter (subject,
+// body, attachments) and the subscribers as the list's file holds them at
+// the start, hides the main window behind
+// the progress window, hands the messages to the mailer (send_run.h decides
+// who gets which message) and shows the client's events in the status bar.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <string>
+
+class QSpinBox;
+
+namespace settings {
+class FieldHelp;
+}
+
+namespace newsletter {
+
+class DocumentsController;
+class Mailer;
+class SubscribersController;
+class TProgform;
+class WindowContext;
+
+// What the window is doing. Idle between runs; while a run sends, the main
+// window is hidden and the progress window shown.
+enum class RunState {
+  Idle,
+  SendingOne,     // one message, every subscriber a blind copy
+  SendingGroups,  // one message per group of five
+};
+
+class SendController {
+ public:
+  // Creates the progress window on the context's window and installs the
+  // program's SMTP mailer.
+  SendController(WindowContext& context, QSpinBox* timeout, SubscribersController& subscribers,
+                 DocumentsController& documents, settings::FieldHelp& help);
+
+  RunState State() const { return state_; }
+
+  // "Send N&ow". Does nothing while a run is going on.
+  void SendNow1Click();
+  // A failed run: caption "Error", progress window gone.
+  void ErrorContinue();
+
+  // The mailer of the run and its events; tests install a recording one.
+  void InstallMailer(std::shared_ptr<Mailer> mailer);
+  const std::shared_ptr<Mailer>& CurrentMailer() const { return mailer_; }
+
+  // Events of the SMTP client.
+  void SMTP1Open();
+  void SMTP1Sending();
+  void SMTP1AddressRejected(const std::string& address, const std::string& reply, bool& proceed);
+  void SMTP1Error(const std::string& text);
+  void SMTP1Closed();
+  void SMTP1Cancel();
+  void SMTP1Progress(long long done, long long total);
+
+  TProgform& Progform() { return *progform_; }
+
+ private:
+  // The one place the run state changes, with what each state shows.
+  void SetRunState(RunState state);
+
+  WindowContext& context_;
+  QSpinBox* timeout_;
+  SubscribersController& subscribers_;
+  DocumentsController& documents_;
+  settings::FieldHelp& help_;
+  TProgform* progform_;
+  std::shared_ptr<Mailer> mailer_;
+  RunState state_ = RunState::Idle;
+  QString failure_status_;  // what the client reported of this run's failure
+};
+
+}  // namespace newsletter
