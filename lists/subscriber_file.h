@@ -6,7 +6,7 @@
 //   members.Add("ann@example.org");    // the watcher: a new subscriber at the end
 //   members.Remove("bob@example.org");   // the watcher: every line naming it
 //   entries = members.Load();            // penwright: sorted, duplicates out
-//   members.Store(entries);              // penwright: the list as shown
+//   members.Apply(edit);                 // penwright: its one change (add, modify, delete, import, restore)
 //
 // Every change is one edit applied to the file as it is on disk at that
 // moment (Apply): the file is read, the edit changes its text, and the

@@ -9,12 +9,6 @@
 
 namespace newsletter {
 
-// The addresses found in an import file's text, in order. A line counts when
-// it is not empty and holds an "@"; it is trimmed and split into address and
-// name, and the address is taken. A line that cannot be split (a "<" without
-// ">") raises platform::Exception naming the line.
-lists::Entries ImportAddresses(const std::string& text);
-
 // An import file's line that is not one mailbox.
 struct TSkippedEntry {
   int line = 0;        // counted from 1
