@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "lists/subscriber_file.h"
+#include "lists/every_change.h"
 #include "platform/exceptions.h"
 #include "support/test_support.h"
 
@@ -19,22 +20,9 @@ using testsupport::ReadFile;
 using testsupport::WriteFile;
 using namespace std::string_literals;
 
-// One change of the file, for the tables that hold for every change.
-struct NamedEdit {
-  const char* what;
-  std::function<void(TSubscriberFile&)> apply;
-};
-
-const NamedEdit kEveryEdit[] = {
-    {"load", [](TSubscriberFile& f) { f.Load(); }},
-    {"store", [](TSubscriberFile& f) { f.Store({"c@x.org"}); }},
-    {"add", [](TSubscriberFile& f) { f.Add("c@x.org"); }},
-    {"append", [](TSubscriberFile& f) { f.Append({"c@x.org"}); }},
-    {"remove", [](TSubscriberFile& f) { f.Remove("a@x.org"); }},
-};
-
-// A file the edits above all rewrite: unsorted, and holding a@x.org.
-const char* const kUnsorted = "b@x.org\r\na@x.org\r\n";
+using lists_test::kEveryEdit;
+using lists_test::kUnsorted;
+using lists_test::NamedEdit;
 
 class SubscriberFileTest : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 
 #include "lists/file_lock.h"
 #include "lists/subscriber_file.h"
+#include "lists/every_change.h"
 #include "platform/pump.h"
 #include "support/test_support.h"
 
@@ -202,25 +203,13 @@ TEST_F(SubscriberLockTest, AChangerThatComesStraightBackDoesNotStarveAWaiter) {
   EXPECT_EQ(ReadFile(Members()), "a@x.org\r\n");
 }
 
-// Every change the two programs make, over a file each of them rewrites.
-struct NamedChange {
-  const char* what;
-  std::function<void(TSubscriberFile&)> apply;
-};
-const NamedChange kEveryChange[] = {
-    {"load", [](TSubscriberFile& f) { f.Load(); }},
-    {"store", [](TSubscriberFile& f) { f.Store({"c@x.org"}); }},
-    {"add", [](TSubscriberFile& f) { f.Add("c@x.org"); }},
-    {"append", [](TSubscriberFile& f) { f.Append({"c@x.org"}); }},
-    {"remove", [](TSubscriberFile& f) { f.Remove("a@x.org"); }},
-};
-const char* const kUnsorted = "b@x.org\r\na@x.org\r\n";
+using lists_test::kUnsorted;
 
 TEST_F(SubscriberLockTest, AHolderThatDoesNotLetGoIsReportedAndNothingChanges) {
   WriteFile(Members(), kUnsorted);
   LockHolder holder(Members());
   ASSERT_TRUE(holder.holding());
-  for (const NamedChange& change : kEveryChange) {
+  for (const lists_test::NamedEdit& change : lists_test::kEveryEdit) {
     CountingPump pump;
     TSubscriberFile file(Members());
     file.SetLockWait(50ms);
@@ -241,7 +230,7 @@ TEST_F(SubscriberLockTest, AHolderThatDoesNotLetGoIsReportedAndNothingChanges) {
 // leaves a lock that keeps the other one out. A change that does not wait
 // at all shows that.
 TEST_F(SubscriberLockTest, TheLockDiesWithAKilledHolder) {
-  for (const NamedChange& change : kEveryChange) {
+  for (const lists_test::NamedEdit& change : lists_test::kEveryEdit) {
     WriteFile(Members(), kUnsorted);
     {
       LockHolder holder(Members());
@@ -261,7 +250,7 @@ TEST_F(SubscriberLockTest, ALeftoverLockFileIsNeitherReadNorTouched) {
   const std::string lock_file = dir / "members.lck";
   WriteFile(lock_file, "intruder@x.org\r\n");
   WriteFile(Members(), kUnsorted);
-  for (const NamedChange& change : kEveryChange) {
+  for (const lists_test::NamedEdit& change : lists_test::kEveryEdit) {
     TSubscriberFile file(Members());
     change.apply(file);
     for (const std::string& entry : file.Read()) EXPECT_NE(entry, "intruder@x.org") << change.what;

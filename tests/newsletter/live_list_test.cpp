@@ -49,14 +49,6 @@ class LiveListTest : public WindowTest {
     QListWidgetItem* item = ui.ListBox1->currentItem();
     return item && item->isSelected() ? item->text() : QString();
   }
-  void AnswerAdd(const QString& text) {
-    answers.push_back([text](QDialog& d) {
-      auto& add = static_cast<newsletter::TAddUser&>(d);
-      add.Edit1->setText(text);
-      add.Button2->click();
-      return add.result();
-    });
-  }
   void AnswerYes() {
     answers.push_back([](QDialog&) { return int(QDialog::Accepted); });
   }

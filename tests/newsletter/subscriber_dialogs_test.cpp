@@ -31,15 +31,6 @@ class SubscriberDialogsTest : public WindowTest {
   void Select(int row) {
     ui.ListBox1->setCurrentRow(row);  // as the user's click does
   }
-  // Answers the add dialog by typing text and pressing the accept button.
-  void AnswerAdd(const QString& text) {
-    answers.push_back([text](QDialog& d) {
-      auto& add = static_cast<newsletter::TAddUser&>(d);
-      add.Edit1->setText(text);
-      add.Button2->click();
-      return add.result();
-    });
-  }
   void Answer(int result) {
     answers.push_back([result](QDialog&) { return result; });
   }

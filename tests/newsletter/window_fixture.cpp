@@ -132,4 +132,13 @@ std::unique_ptr<newsletter::TForm1> WindowTest::NewWindow(const QStringList& arg
   return window;
 }
 
+void WindowTest::AnswerAdd(const QString& text) {
+  answers.push_back([text](QDialog& d) {
+    auto& add = static_cast<newsletter::TAddUser&>(d);
+    add.Edit1->setText(text);
+    add.Button2->click();
+    return add.result();
+  });
+}
+
 }  // namespace newsletter_test

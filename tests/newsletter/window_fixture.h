@@ -68,6 +68,8 @@ class WindowTest : public ::testing::Test {
   // Each modal dialog shown is answered by the next function in this queue
   // (a dialog nobody expected fails the test and is rejected).
   std::vector<std::function<int(QDialog&)>> answers;
+  // Queues an answer to the add dialog: text typed, the accept button pressed.
+  void AnswerAdd(const QString& text);
   std::vector<QString> dialogs_shown;  // object names, in order
   std::vector<QString> messages;       // texts of the message boxes shown
 
