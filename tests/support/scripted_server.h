@@ -10,7 +10,7 @@
 //   using namespace testsupport::script;
 //   testsupport::ScriptedServer server({
 //       Send("220 ready"),                    // on connect
-//       Expect("HELO *", "250 hello"),        // a trailing * matches any rest
+//       Expect("EHLO *", "250 hello"),        // a trailing * matches any rest
 //       Expect("MAIL FROM:<a@b>", "250 ok"),
 //       Expect("DATA", "354 go"),
 //       Data("250 stored"),                   // reads up to the "." line

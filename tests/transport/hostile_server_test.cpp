@@ -32,7 +32,7 @@ Steps PopLogin(const std::string& stat) {
 }
 
 Steps SmtpToData() {
-  return {Send("220 ready"), Expect("HELO *", "250 hello"), Expect("MAIL FROM:<a@x.org>", "250 ok"),
+  return {Send("220 ready"), Expect("EHLO *", "250 hello"), Expect("MAIL FROM:<a@x.org>", "250 ok"),
           Expect("RCPT TO:<b@x.org>", "250 ok"), Expect("DATA", "354 go")};
 }
 
@@ -112,7 +112,7 @@ std::vector<HostileCase> Cases() {
       {"a message count beyond 32 bits", Client::Pop, PopLogin("+OK 99999999999 1"),
        "EConvertError: '99999999999' is not a valid integer value"},
       {"NUL bytes in every SMTP reply", Client::Smtp,
-       {Send(Bytes("220 re\0dy")), Expect("HELO *", Bytes("250 \0")),
+       {Send(Bytes("220 re\0dy")), Expect("EHLO *", Bytes("250 \0")),
         Expect("MAIL FROM:<a@x.org>", Bytes("250\0")),
         Expect("RCPT TO:<b@x.org>", Bytes("550 \0no")), Expect("QUIT", "221 bye")},
        // The exception's text ends at the NUL.

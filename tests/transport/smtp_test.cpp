@@ -56,7 +56,7 @@ struct SmtpCase {
 
 void ToB(mail::TmsMessage& m) { m.Recipients().AddAddress("b@x.org", ""); }
 
-std::vector<ScriptStep> Greeting() { return {Send("220 ready"), Expect("HELO *", "250 hello")}; }
+std::vector<ScriptStep> Greeting() { return {Send("220 ready"), Expect("EHLO *", "250 hello")}; }
 
 const std::vector<ScriptStep> kDataAndQuit = {Expect("DATA", "354 go ahead"), Data("250 queued"),
                                               Expect("QUIT", "221 bye")};
@@ -68,13 +68,19 @@ std::vector<SmtpCase> Cases() {
                                             Expect("RCPT TO:<b@x.org>", "250 ok")} +
            kDataAndQuit,
        "ok", {}},
-      {"multi-line greeting and HELO replies", ToB, false,
-       Steps{Send("220-welcome\r\n220-to the\r\n220 server"), Expect("HELO *", "250-x.org\r\n250-SIZE 1000\r\n250 HELP"),
+      {"multi-line greeting and EHLO replies", ToB, false,
+       Steps{Send("220-welcome\r\n220-to the\r\n220 server"), Expect("EHLO *", "250-x.org\r\n250-SIZE 1000\r\n250 HELP"),
         Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")} +
            kDataAndQuit,
        "ok", {}},
-      {"HELO refused: no bare HELO, the server's text, then QUIT", ToB, false,
-       {Send("220 ready"), Expect("HELO *", "501 Syntax: HELO hostname"), Expect("QUIT", "221 bye")},
+      {"EHLO refused, then HELO: a server that knows only HELO is served as before", ToB, false,
+       Steps{Send("220 ready"), Expect("EHLO *", "500 5.5.1 command unrecognized"), Expect("HELO *", "250 hello"),
+             Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")} +
+           kDataAndQuit,
+       "ok", {}},
+      {"EHLO and HELO refused: no bare HELO, the server's text, then QUIT", ToB, false,
+       {Send("220 ready"), Expect("EHLO *", "502 not implemented"), Expect("HELO *", "501 Syntax: HELO hostname"),
+        Expect("QUIT", "221 bye")},
        "EServerError: 501 Syntax: HELO hostname", {}},
       {"greeting refused", ToB, false,
        {Send("554 not for you"), Expect("QUIT", "221 bye")}, "EServerError: 554 not for you", {}},
@@ -170,7 +176,7 @@ std::vector<SmtpCase> Cases() {
       // a 421 to RCPT is no refused recipient for the handler to wave through.
       {"421 instead of the greeting", ToB, false, {Send("421 mx closing, try later")},
        "EServerError: 421 mx closing, try later", {}},
-      {"421 to HELO", ToB, false, {Send("220 ready"), Expect("HELO *", "421 too busy")},
+      {"421 to EHLO", ToB, false, {Send("220 ready"), Expect("EHLO *", "421 too busy")},
        "EServerError: 421 too busy", {}},
       {"421 at RCPT, even with a handler that proceeds",
        [](mail::TmsMessage& m) {
@@ -337,14 +343,14 @@ TEST(SmtpData, EndOfDataAddsALineEndOnlyWhereTheTextLacksOne) {
 TEST_F(SmtpTest, GreetingNamesTheHostFullyOrByTheConnectionsAddress) {
   // This host may or may not have a fully qualified name; either way the
   // name is one a strict server takes, never the bare host name.
-  ScriptedServer server({Send("220 ready"), Expect("HELO *", "250 hello"), Expect("QUIT", "221 bye")});
+  ScriptedServer server({Send("220 ready"), Expect("EHLO *", "250 hello"), Expect("QUIT", "221 bye")});
   smtp.Server = server.address();
   smtp.Connect();
   smtp.Disconnect();
   ASSERT_TRUE(server.WaitDone());
   ASSERT_FALSE(server.received().empty());
   const std::string helo = server.received()[0];
-  ASSERT_EQ(helo.rfind("HELO ", 0), 0u) << helo;
+  ASSERT_EQ(helo.rfind("EHLO ", 0), 0u) << helo;
   const std::string name = helo.substr(5);
   EXPECT_TRUE(name == "[127.0.0.1]" || IsFullyQualifiedName(name)) << name;
 }
