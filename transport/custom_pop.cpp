@@ -69,7 +69,7 @@ void TmsCustomPOP::UpgradeWithStls() {
   // Asked for TLS, the login ends rather than go on in plain text.
   if (!offered) RaiseSocketError(kErrNoStls);
   Command("STLS", true);
-  Secure();
+  NegotiateTls();
 }
 
 void TmsCustomPOP::Login() {

@@ -16,7 +16,7 @@ void TmsMailBase::Disconnect() {
 
 void TmsMailBase::ConnectAndSecure() {
   ConnectToServer();
-  if (Security == secTLS) Secure();
+  if (Security == secTLS) NegotiateTls();
 }
 
 std::string TmsMailBase::PortService() const {

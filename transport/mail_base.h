@@ -39,7 +39,7 @@ class TmsMailBase : public TagSocket {
   // ConnectToServer, then at once the handshake when Security is secTLS.
   void ConnectAndSecure();
   // The handshake and certificate check over the open connection.
-  void Secure() { StartTls(TrustedCertificates, CAFile); }
+  void NegotiateTls() { StartTls(TrustedCertificates, CAFile); }
 
   struct TServicePort {
     const char* service;

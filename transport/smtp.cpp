@@ -179,7 +179,7 @@ void TmsSMTP::Greet() {
     // Asked for TLS, the session ends rather than go on in plain text.
     if (!HasExtension("STARTTLS")) RaiseSocketError(kErrNoStartTls);
     if (!Command("STARTTLS", 2)) throw EServerError(LastReply);
-    Secure();
+    NegotiateTls();
     // What the server announced in the clear may have been tampered with.
     Hello(name);
   }
