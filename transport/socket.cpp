@@ -228,6 +228,8 @@ void TagSocket::ThrowIfEnded() {
 
 void TagSocket::Open() {
   if (OnOpen) OnOpen(this);
+  // A new connection: the certificate shown is that of its server or none.
+  peer_certificate_ = TPeerCertificate{};
   if (Server.empty()) RaiseSocketError(kErrServerRequired);
   if (Winsock().WSAStartup(0x0101) != 0) RaiseSocketError(kErrWinsockVersion);
   ++startup_count_;
@@ -354,6 +356,8 @@ void TagSocket::StartTls(const std::vector<std::string>& trusted, const std::str
     ThrowIfEnded();
     const TTlsChannel::Step step = tls_->Handshake();
     if (step == TTlsChannel::Step::Done) break;
+    // What the server showed of itself before it failed, if anything.
+    if (step == TTlsChannel::Step::Closed || step == TTlsChannel::Step::Failed) peer_certificate_ = tls_->Certificate();
     if (step == TTlsChannel::Step::Closed) {
       if (auto failure = tls_->TakeGateFailure()) std::rethrow_exception(failure);
       RaiseErrorText(TransportText(kErrTlsClosedInHandshake));

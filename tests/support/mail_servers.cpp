@@ -277,6 +277,22 @@ std::vector<SmtpSink::Delivery> SmtpSink::WaitForDeliveries(size_t count, int ti
   }
 }
 
+// ---------------------------------------------------------------- TLS front
+
+TlsFront::TlsFront(uint16_t target, const std::string& cert, const std::string& key) {
+  port_ = FreeLoopbackPort();
+  const std::string log = dir_ / "tls_front.log";
+  process_.Start({"/usr/bin/python3", PW_SUPPORT_DIR "/tls_front.py", "--port", std::to_string(port_), "--target",
+                  std::to_string(target), "--cert", cert, "--key", key},
+                 log);
+  if (!WaitForPort(port_, 10000, &process_)) {
+    process_.Stop();
+    throw std::runtime_error("the TLS front did not start on port " + std::to_string(port_) + ":\n" + Slurp(log));
+  }
+}
+
+TlsFront::~TlsFront() { process_.Stop(); }
+
 // ---------------------------------------------------------------- Postfix
 
 namespace {

@@ -159,6 +159,27 @@ class StrictPostfix {
   uint16_t port_ = 0;
 };
 
+// TlsFront puts TLS in front of another server on loopback (a scripted
+// one): it takes TLS connections with the given certificate on its own port
+// and relays the plain bytes to target, both ways, so a transcript runs over
+// TLS unchanged (tests/support/tls_front.py).
+//
+//   testsupport::TlsFront front(scripted.port(), cert.cert, cert.key);
+//   client.Security = transport::secTLS; client.Server = front.address();
+class TlsFront {
+ public:
+  TlsFront(uint16_t target, const std::string& cert, const std::string& key);
+  ~TlsFront();
+  uint16_t port() const { return port_; }
+  // By host name, so the certificate's name is checked as a user's would be.
+  std::string address() const { return "localhost:" + std::to_string(port_); }
+
+ private:
+  TempDir dir_;
+  ChildProcess process_;
+  uint16_t port_ = 0;
+};
+
 struct Pop3Options {
   std::string cert, key;  // PEM files; TLS is required when given
 };

@@ -18,6 +18,7 @@
 #include "support/test_certificates.h"
 #include "transport/remote_pop.h"
 #include "transport/smtp.h"
+#include "transport/smtp_session.h"
 
 using namespace transport;
 using testsupport::CertKind;
@@ -285,6 +286,28 @@ TEST_F(TlsTable, TheCertificateIsDescribedAsTheCommandLineSeesIt) {
   // Valid from now for two days.
   ASSERT_EQ(cert.ValidFrom.size(), 23u) << cert.ValidFrom;
   EXPECT_LT(cert.ValidFrom, cert.ValidUntil);
+}
+
+TEST_F(TlsTable, TheProgramsSessionCarriesSecurityAndLogin) {
+  const auto& self = issued_->at("self-a");
+  testsupport::SmtpSink sink({SmtpSinkOptions::Tls::StartTls, self.cert, self.key, "tester", "secret"});
+  TSmtpEvents events;
+  TSmtpSession session(events);
+  session.SetServer("localhost:" + std::to_string(sink.port()));
+  session.SetTimeOut(5);
+  session.SetSecurity(secStartTLS);
+  session.SetLogin("tester", "secret");
+  session.Message().Sender().SetAddress("list@example.org");
+  session.Message().Recipients().AddAddress("ann@example.org", "");
+  session.Message().SetSubject("Welcome");
+  // Refused first, with the certificate to show; then trusted and sent.
+  EXPECT_EQ(Outcome([&] { session.Send(); }),
+            kUntrusted + " (self-signed certificate). Fingerprint SHA-256 " + self.fingerprint);
+  EXPECT_EQ(session.PeerCertificate().Fingerprint, self.fingerprint);
+  session.SetTrustedCertificates({self.fingerprint});
+  EXPECT_EQ(Outcome([&] { session.Send(); }), "ok");
+  EXPECT_EQ(sink.WaitForDeliveries(1).size(), 1u);
+  EXPECT_EQ(sink.Logins(), std::vector<std::string>{"PLAIN tester secret"});
 }
 
 TEST(Fingerprints, AreComparedWhateverTheSpelling) {
