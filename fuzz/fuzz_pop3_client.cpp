@@ -1,6 +1,8 @@
 // The POP3 client of the watcher against a server whose every answer comes
 // from the fuzz input: login, STAT, LIST and TOP per message, the header
-// lines, then DELE of every message and QUIT.
+// lines, then DELE of every message and QUIT. When the first byte says so,
+// the client asks for STLS first, so the CAPA answer comes from the input
+// too (and a handshake with whatever follows).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pop->Password = "secret";
     pop->SetTimeOut(1);
     pop->KeepConnection = true;
+    if (size > 0 && (data[0] & 2)) pop->Security = transport::secStartTLS;
     try {
       pop->UpdateInfo();
       for (int i = 0; i < pop->Info.Count(); ++i) {

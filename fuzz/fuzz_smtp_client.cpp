@@ -1,6 +1,8 @@
 // The SMTP client sending one message to a server whose every answer comes
-// from the fuzz input: greeting, HELO, MAIL, RCPT (a refusal may be waved
-// through), DATA and QUIT, multi-line replies and broken connections.
+// from the fuzz input: greeting, EHLO (with the extensions it announces) or
+// HELO, a login when the first byte says so, MAIL, RCPT (a refusal may be
+// waved through), DATA and QUIT, pipelined or not, multi-line replies and
+// broken connections.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     smtp->SetTimeOut(1);
     smtp->MailMessage = &message;
     bool toggle = size > 0 && (data[0] & 1);
+    if (size > 0 && (data[0] & 2)) {
+      smtp->UserName = "user";
+      smtp->Password = "secret";
+    }
     smtp->OnAddressRejected = [&](transport::TagSocket*, const std::string&, const std::string&, bool& proceed) {
       proceed = toggle;
     };

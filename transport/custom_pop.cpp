@@ -1,6 +1,11 @@
 #include "transport/custom_pop.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/exceptions.h"
+#include "platform/streams.h"
+#include "platform/string_list.h"
 #include "transport/errors.h"
 
 namespace transport {
@@ -34,10 +39,44 @@ void TmsCustomPOP::Command(const std::string& text, bool checked) {
   if (checked && code != 1) throw EServerError(LastReply);
 }
 
+TmsMailBase::TServicePort TmsCustomPOP::SecureService(TSecurity security) const {
+  return security == secTLS ? TServicePort{"pop3s", 995} : TServicePort{"pop3", 110};
+}
+
+void TmsCustomPOP::UpgradeWithStls() {
+  SendLine("CAPA");
+  bool offered = false;
+  if (ReadLine(LastReply) == 1) {
+    // The capability list is no transfer the owner shows progress for.
+    TmsProgressEvent progress = std::move(OnProgress);
+    OnProgress = nullptr;
+    platform::TMemoryStream answer;
+    try {
+      ReadMultiLine(answer, -1);
+    } catch (...) {
+      OnProgress = std::move(progress);
+      throw;
+    }
+    OnProgress = std::move(progress);
+    platform::TStringList lines;
+    lines.SetText(answer.DataString());
+    for (const auto& line : lines.Items()) {
+      std::string word = line.substr(0, line.find(' '));
+      std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
+      if (word == "STLS") offered = true;
+    }
+  }
+  // Asked for TLS, the login ends rather than go on in plain text.
+  if (!offered) RaiseSocketError(kErrNoStls);
+  Command("STLS", true);
+  NegotiateTls();
+}
+
 void TmsCustomPOP::Login() {
   ResetState();
-  ConnectToServer();
+  ConnectAndSecure();
   if (ReadLine(LastReply) != 1) throw EServerError(LastReply);
+  if (Security == secStartTLS) UpgradeWithStls();
   Command("USER " + UserName, true);
   Command("PASS " + Password, true);
   Command("STAT", true);

@@ -3,6 +3,12 @@
 // Connect logs in and reads STAT; Disconnect sends QUIT and closes.
 // A negative answer to a checked command raises EServerError with the
 // server's status line; the connection then stays open for Disconnect.
+//
+// With Security secTLS the connection is TLS from the first byte (POP3S);
+// with secStartTLS the client asks CAPA whether the server offers STLS and
+// upgrades with it before USER (a server that does not offer it, or refuses
+// it, ends the login: the password never goes out in plain text). With
+// secNone the dialogue is the plain one above.
 #pragma once
 
 #include <string>
@@ -34,6 +40,9 @@ class TmsCustomPOP : public TmsMailBase {
   void Login() override;
   void Logout() override;
   virtual void CheckAccount();
+  TServicePort SecureService(TSecurity security) const override;
+  // CAPA, STLS and the handshake.
+  void UpgradeWithStls();
   // Sends the command and reads its status line into LastReply; checked
   // commands raise EServerError unless it is positive.
   void Command(const std::string& text, bool checked);

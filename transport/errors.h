@@ -5,7 +5,9 @@
 // Connection refused"); the transport raises them under the names below.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "platform/winsock_errors.h"
@@ -36,6 +38,20 @@ class ETimedOutError : public platform::Exception {
   using Exception::Exception;
 };
 
+// The server's certificate failed the check (untrusted issuer, self-signed,
+// expired, issued for another name) and its fingerprint is not among the
+// trusted ones. The text names the reason and the fingerprint; the
+// fingerprint is what the user may choose to trust for that server.
+class ECertificateError : public ESocketError {
+ public:
+  ECertificateError(const std::string& text, std::string fingerprint)
+      : ESocketError(text), fingerprint_(std::move(fingerprint)) {}
+  const std::string& Fingerprint() const { return fingerprint_; }
+
+ private:
+  std::string fingerprint_;
+};
+
 // The sockets gate refused a call (platform/winsock.h); transport
 // operations pass it on as it is.
 using platform::EWinsockDLLError;
@@ -54,6 +70,15 @@ enum : int {
   kErrReplyLineTooLong = 57013,
   kErrAnswerTooLarge = 57014,
   kErrCommandLineBreak = 57015,
+  // TLS and the extended dialogues; "%s" marks where a detail goes.
+  kErrTlsSetup = 57020,
+  kErrTlsFailed = 57021,
+  kErrTlsClosedInHandshake = 57022,
+  kErrCertificateUntrusted = 57023,
+  kErrNoStartTls = 57024,
+  kErrNoStls = 57025,
+  kErrNoLoginMethod = 57026,
+  kErrMessageTooLarge = 57027,
   kErrMailMessageRequired = 57102,
   kErrUserNameRequired = 57103,
   kErrPasswordRequired = 57104,
@@ -73,5 +98,7 @@ using platform::WsaFromErrno;
 // The text of any number the transport raises: its own, a Windows Sockets
 // number or one of the sockets gate's ("Error #n" when none has a text).
 std::string TransportText(int number);
+// The text of number with each "%s" replaced by the next of details.
+std::string TransportText(int number, std::initializer_list<std::string> details);
 
 }  // namespace transport

@@ -14,4 +14,17 @@ void TmsMailBase::Disconnect() {
   Close();
 }
 
+void TmsMailBase::ConnectAndSecure() {
+  ConnectToServer();
+  if (Security == secTLS) NegotiateTls();
+}
+
+std::string TmsMailBase::PortService() const {
+  return Security == secNone ? TagSocket::PortService() : SecureService(Security).service;
+}
+
+uint16_t TmsMailBase::FallbackPort() const {
+  return Security == secNone ? TagSocket::FallbackPort() : SecureService(Security).port;
+}
+
 }  // namespace transport

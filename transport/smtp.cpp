@@ -1,10 +1,13 @@
 #include "transport/smtp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "mail/base64.h"
 #include "mail/byte_words.h"
 #include "mail/errors.h"
 #include "platform/pump.h"
@@ -21,6 +24,34 @@ constexpr int kServiceClosing = 421;
 // How long the greeting waits for the first lookup of the host's full name
 // before it makes do with the address literal.
 constexpr int kFullNameWaitMs = 2000;
+// Commands of a pipelined envelope sent before their replies are read: a
+// list of thousands goes in groups, so neither side's buffers fill with
+// replies nobody reads while the other still writes.
+constexpr size_t kPipelineWindow = 100;
+
+bool SameWord(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The words of an extension line; an old-style "AUTH=LOGIN" counts as
+// "AUTH LOGIN".
+std::vector<std::string> Words(const std::string& line) {
+  const auto keyword_end = line.find_first_of(" \t=");
+  std::vector<std::string> words{line.substr(0, keyword_end)};
+  if (keyword_end == std::string::npos) return words;
+  std::string word;
+  for (size_t i = keyword_end + 1; i <= line.size(); ++i) {
+    if (i == line.size() || line[i] == ' ' || line[i] == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += line[i];
+    }
+  }
+  return words;
+}
 
 // An address with a line break or NUL would end the command early and let
 // the rest of it pass as a command of its own.
@@ -71,6 +102,7 @@ void TmsSMTP::Open() {
   ResetState();
   delivered_ = false;
   server_closing_ = false;
+  extensions_.clear();
   TmsMailBase::Open();
 }
 
@@ -98,12 +130,87 @@ std::string TmsSMTP::GreetingName() {
   return literal;
 }
 
+TmsMailBase::TServicePort TmsSMTP::SecureService(TSecurity security) const {
+  return security == secTLS ? TServicePort{"submissions", 465} : TServicePort{"submission", 587};
+}
+
+bool TmsSMTP::HasExtension(const std::string& keyword) const {
+  for (const auto& line : extensions_) {
+    const auto words = Words(line);
+    if (!words.empty() && SameWord(words[0], keyword)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> TmsSMTP::ExtensionWords(const std::string& keyword) const {
+  std::vector<std::string> all;
+  for (const auto& line : extensions_) {
+    const auto words = Words(line);
+    if (!words.empty() && SameWord(words[0], keyword)) all.insert(all.end(), words.begin() + 1, words.end());
+  }
+  return all;
+}
+
+void TmsSMTP::Hello(const std::string& name) {
+  extensions_.clear();
+  SendLine("EHLO " + name);
+  if (ReplyClass(Reply()) == 2) {
+    // The first line names the server; each further line is an extension.
+    const auto& lines = ReplyLines();
+    for (size_t i = 1; i < lines.size(); ++i) {
+      std::string extension = lines[i].size() > 4 ? lines[i].substr(4) : std::string();
+      while (!extension.empty() && (extension.back() == ' ' || extension.back() == '\t')) extension.pop_back();
+      if (!extension.empty()) extensions_.push_back(extension);
+    }
+    return;
+  }
+  // A server that knows only HELO refuses EHLO and gets the greeting it has
+  // always had. A refused greeting name then ends the session: a bare
+  // "HELO" is a syntax error to every server, so there is nothing else to try.
+  if (!Command("HELO " + name, 2)) throw EServerError(LastReply);
+}
+
 void TmsSMTP::Greet() {
-  ConnectToServer();
+  ConnectAndSecure();
   if (ReplyClass(Reply()) != 2) throw EServerError(LastReply);
-  // A refused greeting name ends the session: a bare "HELO" is a syntax
-  // error to every server, so there is nothing else to try.
-  if (!Command("HELO " + GreetingName(), 2)) throw EServerError(LastReply);
+  const std::string name = GreetingName();
+  Hello(name);
+  if (Security == secStartTLS) {
+    // Asked for TLS, the session ends rather than go on in plain text.
+    if (!HasExtension("STARTTLS")) RaiseSocketError(kErrNoStartTls);
+    if (!Command("STARTTLS", 2)) throw EServerError(LastReply);
+    NegotiateTls();
+    // What the server announced in the clear may have been tampered with.
+    Hello(name);
+  }
+  if (!UserName.empty()) Authenticate();
+}
+
+void TmsSMTP::Authenticate() {
+  const auto mechanisms = ExtensionWords("AUTH");
+  auto offered = [&](const char* mechanism) {
+    return std::any_of(mechanisms.begin(), mechanisms.end(),
+                       [&](const std::string& m) { return SameWord(m, mechanism); });
+  };
+  if (offered("PLAIN")) {
+    std::string credentials;
+    credentials += '\0';
+    credentials += UserName;
+    credentials += '\0';
+    credentials += Password;
+    if (!Command("AUTH PLAIN " + mail::Base64EncodeStr(credentials), 2)) throw EServerError(LastReply);
+    return;
+  }
+  if (offered("LOGIN")) {
+    constexpr int kGoOn = 334;
+    SendLine("AUTH LOGIN");
+    if (Reply() != kGoOn) throw EServerError(LastReply);
+    SendLine(mail::Base64EncodeStr(UserName));
+    if (Reply() != kGoOn) throw EServerError(LastReply);
+    if (!Command(mail::Base64EncodeStr(Password), 2)) throw EServerError(LastReply);
+    return;
+  }
+  RaiseSocketError(kErrNoLoginMethod);
 }
 
 void TmsSMTP::Login() {
@@ -229,16 +336,24 @@ void TmsSMTP::Transaction() {
   if (OnPrepare) OnPrepare(this);
   message.EncodeToStream(*spool);
 
+  // A server that announced its limit would only refuse the message after
+  // all of it was sent.
+  const auto size_words = ExtensionWords("SIZE");
+  if (!size_words.empty()) {
+    const std::string& limit = size_words[0];
+    const bool number = !limit.empty() && limit.size() < 19 &&
+                        std::all_of(limit.begin(), limit.end(), [](char c) { return c >= '0' && c <= '9'; });
+    // "SIZE 0" (or none) announces no fixed limit.
+    if (number && std::stoll(limit) > 0 && spool->Size() > std::stoll(limit))
+      RaiseErrorText(TransportText(kErrMessageTooLarge, {std::to_string(spool->Size()), limit}), false);
+  }
+
   if (OnSending) OnSending(this);
   const std::string sender = message.Sender().Address();
-  if (!sender.empty() && !Command("MAIL FROM:<" + sender + ">", 2)) throw EServerError(LastReply);
-  for (const std::string& address : recipients) {
-    if (Command("RCPT TO:<" + address + ">", 2)) continue;
-    bool proceed = false;
-    if (OnAddressRejected) OnAddressRejected(this, address, LastReply, proceed);
-    if (!proceed) throw EServerError(LastReply);
-  }
-  if (!Command("DATA", 3)) throw EServerError(LastReply);
+  if (HasExtension("PIPELINING"))
+    PipelinedEnvelope(sender, recipients);
+  else
+    Envelope(sender, recipients);
 
   // The end of data goes out with the last of the text, in one write: a
   // separate small write would wait on the server's acknowledgement. Text
@@ -248,6 +363,62 @@ void TmsSMTP::Transaction() {
   delivered_ = true;
   spool.reset();
   if (OnMailSent) OnMailSent(this);
+}
+
+bool TmsSMTP::ProceedAfterRefusal(const std::string& address) {
+  bool proceed = false;
+  if (OnAddressRejected) OnAddressRejected(this, address, LastReply, proceed);
+  return proceed;
+}
+
+void TmsSMTP::Envelope(const std::string& sender, const std::vector<std::string>& recipients) {
+  if (!sender.empty() && !Command("MAIL FROM:<" + sender + ">", 2)) throw EServerError(LastReply);
+  for (const std::string& address : recipients) {
+    if (Command("RCPT TO:<" + address + ">", 2)) continue;
+    if (!ProceedAfterRefusal(address)) throw EServerError(LastReply);
+  }
+  if (!Command("DATA", 3)) throw EServerError(LastReply);
+}
+
+void TmsSMTP::PipelinedEnvelope(const std::string& sender, const std::vector<std::string>& recipients) {
+  struct Step {
+    std::string command;
+    std::string recipient;  // for RCPT TO
+  };
+  std::vector<Step> steps;
+  if (!sender.empty()) steps.push_back({"MAIL FROM:<" + sender + ">", ""});
+  for (const auto& address : recipients) steps.push_back({"RCPT TO:<" + address + ">", address});
+  steps.push_back({"DATA", ""});
+
+  // The reply that ends the transaction; once there is one, later
+  // refusals (the server's "bad sequence" answers to the rest of the
+  // group) are no news to report.
+  std::optional<std::string> refusal;
+  for (size_t first = 0; first < steps.size(); first += kPipelineWindow) {
+    const size_t end = std::min(steps.size(), first + kPipelineWindow);
+    std::vector<std::string> group;
+    for (size_t i = first; i < end; ++i) group.push_back(steps[i].command);
+    SendLines(group);
+    for (size_t i = first; i < end; ++i) {
+      const int reply_class = ReplyClass(Reply());
+      if (i + 1 == steps.size()) {  // DATA
+        if (reply_class == 3 && refusal) {
+          // The server waits for the message, and whatever ends it would
+          // be delivered to the recipients it took. Hanging up before the
+          // end of data makes it drop the transaction.
+          Close();
+          throw EServerError(*refusal);
+        }
+        if (reply_class != 3) throw EServerError(refusal ? *refusal : LastReply);
+        return;
+      }
+      if (reply_class == 2 || refusal) continue;
+      if (!steps[i].recipient.empty() && ProceedAfterRefusal(steps[i].recipient)) continue;
+      refusal = LastReply;
+    }
+    // DATA has not been sent yet: nothing more of this transaction goes out.
+    if (refusal) throw EServerError(*refusal);
+  }
 }
 
 void TmsSMTP::Send() {

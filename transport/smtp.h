@@ -6,13 +6,27 @@
 //   smtp.MailMessage = &message;            // not owned; clear it before the message dies
 //   smtp.Send();                            // Connect, SendMessage, Disconnect
 //
+// The session opens with EHLO; a server that refuses it gets HELO, as
+// servers that know only HELO always did. Extensions() holds what EHLO
+// announced. With Security secStartTLS the client asks for STARTTLS (a
+// server that does not offer it, or refuses it, ends the session: there is
+// no fall back to plain text) and says EHLO again over TLS; with secTLS the
+// connection is TLS from the first byte. With a UserName it then logs in
+// with AUTH PLAIN, or AUTH LOGIN when the server offers only that; nothing
+// of the login is sent before the handshake when TLS was chosen.
+//
 // The message is encoded into a temporary spool file, then sent as
-// HELO, MAIL FROM, RCPT TO (Recipients, CC, BCC in that order; entries
-// without an address are left out), DATA, the spool, ".". Lines of the spool
+// MAIL FROM, RCPT TO (Recipients, CC, BCC in that order; entries
+// without an address are left out), DATA, the spool, ".". A message larger
+// than the SIZE the server announced fails before any of it is sent. When
+// the server announces PIPELINING, MAIL FROM, the RCPT TOs and DATA go out
+// as one group and the replies are read in order. Lines of the spool
 // that begin with "." go out with the dot doubled, and lone CRs or LFs as
 // CR LF, so the server stores exactly what the encoder wrote. A refused
 // recipient fires OnAddressRejected; the transaction goes on only when the
-// handler sets proceed.
+// handler sets proceed. When it does not and the server has already taken
+// DATA of a pipelined group, the connection is dropped before the end of
+// data, so the server discards the message and nobody gets it.
 //
 // HELO names the host by its fully qualified name, or by the address literal
 // of the connection's local end when it has none (see greeting_name.h).
@@ -24,6 +38,9 @@
 // the connection, the closing QUIT can no longer fail the send: a server
 // that hangs up or refuses it first does not undo the delivery.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "mail/message.h"
 #include "transport/events.h"
@@ -38,6 +55,16 @@ class TmsSMTP : public TmsMailBase {
   TNotifyEvent OnPrepare, OnSending, OnMailSent;
   TmsAddressRejectedEvent OnAddressRejected;
   mail::TmsMessage* MailMessage = nullptr;
+  // The login; none when UserName is empty.
+  std::string UserName;
+  std::string Password;
+
+  // The service extensions of the last EHLO reply, one line each as the
+  // server wrote it without the code ("SIZE 10240000", "AUTH PLAIN LOGIN");
+  // empty after a HELO.
+  const std::vector<std::string>& Extensions() const { return extensions_; }
+  // Whether an extension keyword was announced (any case).
+  bool HasExtension(const std::string& keyword) const;
 
   void Open() override;
   // Sends MailMessage over the open connection and leaves it open; a failure
@@ -51,6 +78,7 @@ class TmsSMTP : public TmsMailBase {
   void Login() override;
   void Logout() override;
   void TransformChunk(std::string& chunk, bool first) override;
+  TServicePort SecureService(TSecurity security) const override;
 
  private:
   // Reads a reply; a 421 raises at once, whatever the step expected.
@@ -58,7 +86,16 @@ class TmsSMTP : public TmsMailBase {
   // Sends the command; true when the reply has the wanted class.
   bool Command(const std::string& text, int reply_class);
   void Greet();
+  // EHLO, or HELO when the server refuses it; fills the extensions.
+  void Hello(const std::string& name);
+  void Authenticate();
+  // The words after the keyword of an announced extension.
+  std::vector<std::string> ExtensionWords(const std::string& keyword) const;
   void Transaction();
+  void Envelope(const std::string& sender, const std::vector<std::string>& recipients);
+  void PipelinedEnvelope(const std::string& sender, const std::vector<std::string>& recipients);
+  // A refused recipient: true when the handler lets the transaction go on.
+  bool ProceedAfterRefusal(const std::string& address);
   std::string GreetingName();
   // After a failure: QUIT where the server can still take it, without
   // reporting what that meets, then close.
@@ -69,6 +106,7 @@ class TmsSMTP : public TmsMailBase {
   bool after_cr_ = false;
   bool delivered_ = false;       // the server accepted a message on this connection
   bool server_closing_ = false;  // the server said 421: it closes, QUIT is pointless
+  std::vector<std::string> extensions_;
 };
 
 }  // namespace transport

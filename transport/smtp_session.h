@@ -1,6 +1,7 @@
 // TSmtpSession: the SMTP client as each program holds it. One TmsSMTP with
 // one message of its own for the owner's whole life, set up alike in both
-// programs (plain text, no return receipt, port 25, sockets ready), its
+// programs (plain text, no return receipt, port 25, sockets ready, unless
+// the owner sets a security and a login), its
 // events handed on to the owner without the sending component, and the
 // session ended on every path: QUIT when the dialogue allows it, and the
 // socket closed in any case, so a failed send never leaves a half-open
@@ -15,6 +16,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mail/message.h"
 #include "transport/smtp.h"
@@ -54,6 +57,19 @@ class TSmtpSession {
   void SetServer(const std::string& server) { smtp_.Server = server; }
   const std::string& Server() const { return smtp_.Server; }
   void SetTimeOut(int seconds) { smtp_.SetTimeOut(seconds); }
+  // How the connection is protected and whom to trust (see mail_base.h),
+  // and the login (none when user is empty).
+  void SetSecurity(TSecurity security) { smtp_.Security = security; }
+  void SetTrustedCertificates(std::vector<std::string> fingerprints) {
+    smtp_.TrustedCertificates = std::move(fingerprints);
+  }
+  void SetCAFile(const std::string& path) { smtp_.CAFile = path; }
+  void SetLogin(const std::string& user, const std::string& password) {
+    smtp_.UserName = user;
+    smtp_.Password = password;
+  }
+  // The last server's certificate, also after it was refused.
+  const TPeerCertificate& PeerCertificate() const { return smtp_.PeerCertificate(); }
 
   // Opens the connection and greets the server; nothing when connected.
   // A failure ends the session before it is raised.

@@ -107,6 +107,14 @@ void TagSocket::RaiseSocketError(int number, bool close_after) {
   throw ESocketError(text);
 }
 
+void TagSocket::RaiseErrorText(const std::string& text, bool close) {
+  counter_.Stop();
+  std::string shown = text;
+  if (OnError) OnError(this, shown);
+  if (close) Close();
+  throw ESocketError(shown);
+}
+
 void TagSocket::RaiseTimedOut() {
   counter_.Stop();
   const std::string text = TransportText(kErrTimedOut);
@@ -128,6 +136,11 @@ void TagSocket::RaiseCanceled() {
 void TagSocket::Close() {
   if (fd_ == -1) return;
   if (OnClosing) OnClosing(this);
+  if (tls_) {
+    tls_->Shutdown();
+    tls_.reset();
+  }
+  tls_wants_write_ = false;
   const int fd = fd_;
   fd_ = -1;
   rbuf_.clear();
@@ -215,6 +228,8 @@ void TagSocket::ThrowIfEnded() {
 
 void TagSocket::Open() {
   if (OnOpen) OnOpen(this);
+  // A new connection: the certificate shown is that of its server or none.
+  peer_certificate_ = TPeerCertificate{};
   if (Server.empty()) RaiseSocketError(kErrServerRequired);
   if (Winsock().WSAStartup(0x0101) != 0) RaiseSocketError(kErrWinsockVersion);
   ++startup_count_;
@@ -252,11 +267,12 @@ void TagSocket::Open() {
   if (port != 0) {
     remote_port_ = static_cast<uint16_t>(port);
   } else {
-    if (ServiceName.empty()) RaiseSocketError(kErrServiceRequired);
+    const std::string service = PortService();
+    if (service.empty()) RaiseSocketError(kErrServiceRequired);
     if (canceled_) RaiseCanceled();
     // The services database is a local file: no need to wait on it.
-    const uint16_t service_port = LookupServicePort(ServiceName);
-    remote_port_ = service_port != 0 ? service_port : DefaultPort;
+    const uint16_t service_port = LookupServicePort(service);
+    remote_port_ = service_port != 0 ? service_port : FallbackPort();
   }
 
   // Opening again over an open socket must not leak the old descriptor.
@@ -289,15 +305,101 @@ void TagSocket::ConnectToServer() {
 }
 
 void TagSocket::WaitReadable() {
-  Wait(Await::Readable, [&] { return readable_; });
+  // Decrypted bytes already inside the TLS channel are no event on the
+  // socket: waiting for one would wait for the next record.
+  if (tls_ && tls_->HasPending()) return;
+  if (tls_ && tls_wants_write_) {
+    writable_ = false;
+    Wait(Await::Writable, [&] { return writable_; });
+  } else {
+    Wait(Await::Readable, [&] { return readable_; });
+  }
   ThrowIfEnded();
   if (error_flag_) RaiseSocketError(error_code_);
   readable_ = false;
 }
 
+void TagSocket::WaitForTls(TTlsChannel::Step step) {
+  if (step == TTlsChannel::Step::WantWrite) {
+    writable_ = false;
+    Wait(Await::Writable, [&] { return writable_; });
+  } else {
+    readable_ = false;
+    Wait(Await::Readable, [&] { return readable_; });
+  }
+  ThrowIfEnded();
+  if (error_flag_) RaiseSocketError(error_code_, true);
+}
+
+void TagSocket::RaiseTlsStepFailure(int number) {
+  if (canceled_ || !tls_) RaiseCanceled();
+  if (auto failure = tls_->TakeGateFailure()) std::rethrow_exception(failure);
+  if (const int err = tls_->SocketError()) RaiseSocketError(err, true);
+  // The connection can carry nothing more once the library gave up on it.
+  RaiseErrorText(TransportText(number, {tls_->ErrorText()}));
+}
+
+void TagSocket::StartTls(const std::vector<std::string>& trusted, const std::string& ca_file) {
+  if (!Connected()) RaiseSocketError(kErrNotConnected);
+  peer_certificate_ = TPeerCertificate{};
+  rbuf_.clear();
+  rbuf_scanned_ = 0;
+  auto channel = std::make_unique<TTlsChannel>();
+  const std::string problem = channel->Setup(fd_, HostPart(Server), ca_file);
+  if (!problem.empty()) RaiseErrorText(TransportText(kErrTlsSetup, {problem}));
+  tls_ = std::move(channel);
+  // One limit for the whole handshake: a server that drips it byte by
+  // byte must not hold the caller longer than one that stays silent.
+  counter_.Start();
+  for (;;) {
+    platform::ProcessMessages();
+    ThrowIfEnded();
+    const TTlsChannel::Step step = tls_->Handshake();
+    if (step == TTlsChannel::Step::Done) break;
+    // What the server showed of itself before it failed, if anything.
+    if (step == TTlsChannel::Step::Closed || step == TTlsChannel::Step::Failed) peer_certificate_ = tls_->Certificate();
+    if (step == TTlsChannel::Step::Closed) {
+      if (auto failure = tls_->TakeGateFailure()) std::rethrow_exception(failure);
+      RaiseErrorText(TransportText(kErrTlsClosedInHandshake));
+    }
+    if (step == TTlsChannel::Step::Failed) {
+      // A reset in the middle of the handshake is the server hanging up.
+      if (tls_->SocketError() == kWsaConnReset && !canceled_)
+        RaiseErrorText(TransportText(kErrTlsClosedInHandshake));
+      RaiseTlsStepFailure(kErrTlsFailed);
+    }
+    WaitForTls(step);
+  }
+  counter_.Stop();
+  peer_certificate_ = tls_->Certificate();
+  const std::string& failure = tls_->VerifyFailure();
+  if (failure.empty() || IsTrustedFingerprint(peer_certificate_.Fingerprint, trusted)) return;
+  std::string text = TransportText(kErrCertificateUntrusted, {failure, peer_certificate_.Fingerprint});
+  if (OnError) OnError(this, text);
+  Close();
+  throw ECertificateError(text, peer_certificate_.Fingerprint);
+}
+
 bool TagSocket::Receive() {
   char block[kReceiveBlock];
   platform::ProcessMessages();
+  if (tls_) {
+    size_t got = 0;
+    const TTlsChannel::Step step = tls_->Read(block, sizeof block, got);
+    tls_wants_write_ = step == TTlsChannel::Step::WantWrite;
+    switch (step) {
+      case TTlsChannel::Step::Done:
+        rbuf_.append(block, got);
+        return true;
+      case TTlsChannel::Step::Closed:
+        peer_closed_ = true;
+        return false;
+      case TTlsChannel::Step::Failed:
+        RaiseTlsStepFailure(kErrTlsFailed);
+      default:
+        return false;
+    }
+  }
   const ssize_t n = Winsock().recv(fd_, block, sizeof block);
   if (n > 0) {
     rbuf_.append(block, static_cast<size_t>(n));
@@ -352,7 +454,9 @@ int TagSocket::ReadLineWithin(std::string& line, bool restart_on_first_sign) {
 }
 
 int TagSocket::ReadReply() {
+  reply_lines_.clear();
   const int code = ReadLine(LastReply);
+  reply_lines_.push_back(LastReply);
   if (code > 0 && LastReply.find('-') == 3) {
     int64_t total = static_cast<int64_t>(LastReply.size());
     // The continuation lines share one limit: restarting it per line would
@@ -361,6 +465,7 @@ int TagSocket::ReadReply() {
     for (;;) {
       if (peer_closed_ && rbuf_.find('\n') == std::string::npos) break;
       const int next = ReadLineWithin(LastReply, false);
+      reply_lines_.push_back(LastReply);
       if (next == code && LastReply.find(' ') == 3) break;
       total += static_cast<int64_t>(LastReply.size()) + 2;
       if (total > MaxMultiLineSize) RaiseSocketError(kErrAnswerTooLarge, true);
@@ -376,6 +481,25 @@ void TagSocket::SendAll(const std::string& data, bool restart_on_progress) {
     platform::ProcessMessages();
     counter_.Poll();
     if (canceled_ || counter_.Expired()) break;
+    if (tls_) {
+      size_t put = 0;
+      const TTlsChannel::Step step = tls_->Write(data.data() + sent, data.size() - sent, put);
+      if (step == TTlsChannel::Step::Done) {
+        sent += put;
+        if (restart_on_progress) counter_.Start();
+        continue;
+      }
+      if (step == TTlsChannel::Step::Closed) RaiseSocketError(kWsaConnReset);
+      if (step == TTlsChannel::Step::Failed) RaiseTlsStepFailure(kErrTlsFailed);
+      if (step == TTlsChannel::Step::WantWrite) {
+        writable_ = false;
+        Wait(Await::Writable, [&] { return writable_; });
+      } else {
+        readable_ = false;
+        Wait(Await::Readable, [&] { return readable_; });
+      }
+      continue;
+    }
     const ssize_t n = Winsock().send(fd_, data.data() + sent, data.size() - sent);
     if (n > 0) {
       sent += static_cast<size_t>(n);
@@ -398,6 +522,20 @@ void TagSocket::SendLine(const std::string& text) {
     RaiseSocketError(kErrCommandLineBreak);
   counter_.Start();
   SendAll(text + "\r\n", false);
+  counter_.Stop();
+  ThrowIfEnded();
+}
+
+void TagSocket::SendLines(const std::vector<std::string>& lines) {
+  if (!Connected()) RaiseSocketError(kErrNotConnected);
+  std::string group;
+  for (const auto& line : lines) {
+    if (line.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) RaiseSocketError(kErrCommandLineBreak);
+    group += line;
+    group += "\r\n";
+  }
+  counter_.Start();
+  SendAll(group, false);
   counter_.Stop();
   ThrowIfEnded();
 }

@@ -9,6 +9,9 @@
 // close the socket themselves; a cancel closes it at once; any other failure
 // leaves it open for the owner's Disconnect.
 //
+// Over TLS (StartTls) the same waits, limits and events hold: the handshake
+// and every encrypted read and write wait in the same pumped poll().
+//
 // Received bytes are read in blocks; what arrives after the line or answer
 // being read stays buffered here for the next read, so nothing of a
 // following reply is lost.
@@ -18,10 +21,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/streams.h"
 #include "transport/events.h"
 #include "transport/time_counter.h"
+#include "transport/tls.h"
 
 namespace transport {
 
@@ -78,6 +83,8 @@ class TagSocket {
   virtual void Close();
   virtual void Cancel();
   bool Connected() const { return fd_ != -1; }
+  // True while the connection runs over TLS.
+  bool Secure() const { return tls_ != nullptr; }
 
   // One line without its line end; returns ReplyCode of it.
   int ReadLine(std::string& line);
@@ -85,8 +92,13 @@ class TagSocket {
   // of its first line, LastReply holds its last line. The continuation
   // lines must all arrive within one more time limit.
   int ReadReply();
+  // Every line of the last reply ReadReply read, in order, without line ends.
+  const std::vector<std::string>& ReplyLines() const { return reply_lines_; }
   // Sends text + CR LF. Text with CR, LF or NUL is refused before sending.
   void SendLine(const std::string& text);
+  // Sends the lines, each + CR LF, in one write (a pipelined group); the
+  // same rules as SendLine for each line, checked before anything is sent.
+  void SendLines(const std::vector<std::string>& lines);
   // Sends the stream from its start in 2047-byte chunks, firing OnProgress
   // after each and (0, 0) at the end. trailer (not transformed, not counted
   // as progress) goes out in the same write as the last chunk.
@@ -99,6 +111,9 @@ class TagSocket {
   // Raises ESocketError for a numbered error (0 does nothing). A reset
   // connection, and close_after, close the socket after OnError.
   void RaiseSocketError(int number, bool close_after = false);
+  // Fires OnError with text, closes the socket (unless told not to) and
+  // raises ESocketError with the text as the handler left it.
+  [[noreturn]] void RaiseErrorText(const std::string& text, bool close = true);
   [[noreturn]] void RaiseTimedOut();
   [[noreturn]] void RaiseCanceled();
   // Lets a subclass rewrite each chunk SendStream sends (the SMTP client's
@@ -107,8 +122,23 @@ class TagSocket {
   // Pumps messages until done() holds (true) or max_ms pass (false), for
   // work of a helper thread; a cancel raises ECanceledError as in any wait.
   bool WaitUntil(const std::function<bool()>& done, int max_ms);
+  // The TLS handshake over the connected socket, within one time limit,
+  // then the certificate check against the host part of Server, ca_file
+  // and the system's store. A certificate that fails the check is accepted
+  // only when its fingerprint is among trusted; otherwise the socket is
+  // closed and ECertificateError raised. Bytes the server sent in the clear
+  // before the handshake are dropped: they cannot be told from bytes a
+  // man in the middle put there.
+  void StartTls(const std::vector<std::string>& trusted, const std::string& ca_file);
+  // The service whose port is used when Server names none, and the port
+  // when the services database has none: ServiceName and DefaultPort here.
+  virtual std::string PortService() const { return ServiceName; }
+  virtual uint16_t FallbackPort() const { return DefaultPort; }
 
   TTimeCounter counter_;
+  // The certificate of the last TLS handshake, kept after a failed check
+  // and after the connection is closed.
+  TPeerCertificate peer_certificate_;
 
  private:
   enum class Await { Nothing, Readable, Writable, Connect };
@@ -116,6 +146,11 @@ class TagSocket {
   template <typename Ready>
   void Wait(Await what, Ready ready);
   void WaitReadable();
+  // Raises what a failed TLS step says: a socket error, the gate's own
+  // failure, or the library's reason in the text of number.
+  [[noreturn]] void RaiseTlsStepFailure(int number);
+  // One TLS step that needs the socket readable or writable: waits for it.
+  void WaitForTls(TTlsChannel::Step step);
   // Sends all of data; restart makes the limit count from each progress.
   void SendAll(const std::string& data, bool restart_on_progress);
   // One receive into the buffer; false when nothing arrived.
@@ -138,6 +173,9 @@ class TagSocket {
   bool peer_closed_ = false;
   bool error_flag_ = false;
   int error_code_ = 0;
+  std::unique_ptr<TTlsChannel> tls_;
+  bool tls_wants_write_ = false;  // the last TLS read must write before it can go on
+  std::vector<std::string> reply_lines_;
   std::string rbuf_;        // received, not yet read
   size_t rbuf_scanned_ = 0;  // bytes of rbuf_ known to hold no line feed
 };

@@ -186,7 +186,7 @@ class ScriptedSendTest : public newsletter_test::WindowTest {
   // One grouped message of the given readers, up to the server's reply to
   // the end of data.
   static Steps Group(const std::vector<std::string>& readers, const std::string& data_reply) {
-    Steps s = {Send("220 ready"), Expect("HELO *", "250 hello"), Expect("MAIL FROM:<owner@example.org>", "250 ok"),
+    Steps s = {Send("220 ready"), Expect("EHLO *", "250 hello"), Expect("MAIL FROM:<owner@example.org>", "250 ok"),
                Expect("RCPT TO:<owner@example.org>", "250 ok")};
     for (const auto& r : readers) s.push_back(Expect("RCPT TO:<" + r + ">", "250 ok"));
     s.push_back(Expect("DATA", "354 go"));
@@ -220,7 +220,7 @@ TEST_F(ScriptedSendTest, A421IsShownWithTheServersOwnText) {
     Steps script;
   };
   const std::vector<Case> cases = {
-      {"at RCPT", {Send("220 ready"), Expect("HELO *", "250 hello"), Expect("MAIL FROM:<owner@example.org>", "250 ok"),
+      {"at RCPT", {Send("220 ready"), Expect("EHLO *", "250 hello"), Expect("MAIL FROM:<owner@example.org>", "250 ok"),
                    Expect("RCPT TO:<owner@example.org>", "250 ok"),
                    Expect("RCPT TO:<a1@example.org>", "421 4.3.2 Service shutting down"), Close()}},
       {"after the data", Group({"a1@example.org"}, "421 4.3.2 Service shutting down") + Steps{Close()}},

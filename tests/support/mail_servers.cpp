@@ -121,6 +121,15 @@ void ChildProcess::Stop() {
   pid_ = -1;
 }
 
+int RunToEnd(const std::vector<std::string>& argv, const std::string& log_path) {
+  ChildProcess child;
+  child.Start(argv, log_path);
+  int status = 0;
+  if (::waitpid(child.pid(), &status, 0) != child.pid()) return -1;
+  child.Forget();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 uint16_t FreeLoopbackPort() {
   // Ask the system for a free port, but from a range away from the
   // ephemeral ports the clients' own connections use.
@@ -164,15 +173,27 @@ bool WaitForPort(uint16_t port, int timeout_ms, ChildProcess* process) {
 
 // ---------------------------------------------------------------- aiosmtpd
 
-SmtpSink::SmtpSink() {
+SmtpSink::SmtpSink(const SmtpSinkOptions& options) {
   port_ = FreeLoopbackPort();
   const std::string maildir = dir_ / "maildir";
   const std::string log = dir_ / "aiosmtpd.log";
   // Debian's module lives under the system interpreter; a python3 earlier
   // on PATH may lack it.
-  process_.Start({"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:" + std::to_string(port_),
-                  "-c", "aiosmtpd.handlers.Mailbox", maildir},
-                 log);
+  if (options.tls == SmtpSinkOptions::Tls::None && options.user.empty()) {
+    process_.Start({"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:" + std::to_string(port_),
+                    "-c", "aiosmtpd.handlers.Mailbox", maildir},
+                   log);
+  } else {
+    std::vector<std::string> argv{"/usr/bin/python3", PW_SUPPORT_DIR "/smtp_peer.py", "--port",
+                                  std::to_string(port_), "--maildir", maildir};
+    if (options.tls != SmtpSinkOptions::Tls::None) {
+      const char* mode = options.tls == SmtpSinkOptions::Tls::StartTls ? "starttls" : "tls";
+      argv.insert(argv.end(), {"--mode", mode, "--cert", options.cert, "--key", options.key});
+    }
+    if (!options.user.empty())
+      argv.insert(argv.end(), {"--user", options.user, "--password", options.password, "--logins", dir_ / "logins"});
+    process_.Start(argv, log);
+  }
   if (!WaitForPort(port_, 10000, &process_)) {
     process_.Stop();
     throw std::runtime_error("aiosmtpd did not start on port " + std::to_string(port_) + ":\n" + Slurp(log));
@@ -239,6 +260,15 @@ std::vector<SmtpSink::Delivery> SmtpSink::Deliveries() const {
   return out;
 }
 
+std::vector<std::string> SmtpSink::Logins() const {
+  std::vector<std::string> lines;
+  const std::string text = Slurp(dir_ / "logins");
+  size_t pos = 0;
+  for (size_t eol; (eol = text.find('\n', pos)) != std::string::npos; pos = eol + 1)
+    lines.push_back(text.substr(pos, eol - pos));
+  return lines;
+}
+
 std::vector<SmtpSink::Delivery> SmtpSink::WaitForDeliveries(size_t count, int timeout_ms) const {
   for (int waited = 0;; waited += 20) {
     auto got = Deliveries();
@@ -246,6 +276,22 @@ std::vector<SmtpSink::Delivery> SmtpSink::WaitForDeliveries(size_t count, int ti
     SleepMs(20);
   }
 }
+
+// ---------------------------------------------------------------- TLS front
+
+TlsFront::TlsFront(uint16_t target, const std::string& cert, const std::string& key) {
+  port_ = FreeLoopbackPort();
+  const std::string log = dir_ / "tls_front.log";
+  process_.Start({"/usr/bin/python3", PW_SUPPORT_DIR "/tls_front.py", "--port", std::to_string(port_), "--target",
+                  std::to_string(target), "--cert", cert, "--key", key},
+                 log);
+  if (!WaitForPort(port_, 10000, &process_)) {
+    process_.Stop();
+    throw std::runtime_error("the TLS front did not start on port " + std::to_string(port_) + ":\n" + Slurp(log));
+  }
+}
+
+TlsFront::~TlsFront() { process_.Stop(); }
 
 // ---------------------------------------------------------------- Postfix
 
@@ -276,16 +322,6 @@ std::string PostfixMasterCf(uint16_t port) {
          "anvil     unix  - - n -     1 anvil\n"
          "scache    unix  - - n -     1 scache\n"
          "postlog   unix-dgram n - n - 1 postlogd\n";
-}
-
-// Runs a command to its end; its exit status (-1 when it could not run).
-int RunToEnd(const std::vector<std::string>& argv, const std::string& log_path) {
-  ChildProcess child;
-  child.Start(argv, log_path);
-  int status = 0;
-  if (::waitpid(child.pid(), &status, 0) != child.pid()) return -1;
-  child.Forget();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The value of a header line "Name: value" when the line has that name.
@@ -410,8 +446,13 @@ std::vector<StrictPostfix::Delivery> StrictPostfix::WaitForDeliveries(size_t cou
 
 std::string Pop3Mailbox::maildir() const { return dir_ / "home/Maildir"; }
 
-Pop3Mailbox::Pop3Mailbox() {
+Pop3Mailbox::Pop3Mailbox(const Pop3Options& options) {
   port_ = FreeLoopbackPort();
+  const bool tls = !options.cert.empty();
+  if (tls) {
+    do tls_port_ = FreeLoopbackPort();
+    while (tls_port_ == port_);
+  }
   // Run as root, the server keeps its own service users and the mailbox
   // goes to "nobody"; run as anyone else, every part of it runs as that user.
   const bool root = ::geteuid() == 0;
@@ -447,23 +488,26 @@ Pop3Mailbox::Pop3Mailbox() {
             "base_dir = " + (dir_ / "run") + "\n"
             "state_dir = " + (dir_ / "run") + "\n"
             "log_path = " + (dir_ / "dovecot.log") + "\n"
-            "ssl = no\n"
-            "disable_plaintext_auth = no\n"
+            + (tls ? "ssl = required\nssl_cert = <" + options.cert + "\nssl_key = <" + options.key +
+                         "\ndisable_plaintext_auth = yes\n"
+                   : std::string("ssl = no\ndisable_plaintext_auth = no\n")) +
             "auth_mechanisms = plain\n"
-            // A refused login is answered at once: tests of wrong passwords
-            // need no real-world delay.
+            // A refused login is answered at once, not after the usual pause.
             "auth_failure_delay = 0\n"
             "first_valid_uid = 1\n"
             "mail_location = maildir:~/Maildir\n" + own_users +
             "passdb {\n  driver = passwd-file\n  args = " + (dir_ / "users") + "\n}\n"
             "userdb {\n  driver = passwd-file\n  args = " + (dir_ / "users") + "\n}\n"
             "service pop3-login {\n  chroot =\n  inet_listener pop3 {\n    port = " + std::to_string(port_) +
-            "\n  }\n}\n"
+            "\n  }\n" +
+            (tls ? "  inet_listener pop3s {\n    port = " + std::to_string(tls_port_) + "\n    ssl = yes\n  }\n"
+                 : std::string()) +
+            "}\n"
             "service anvil {\n  chroot =\n}\n");
   ::chmod(conf.c_str(), 0644);
   const std::string out = dir_ / "dovecot.out";
   process_.Start({"/usr/sbin/dovecot", "-F", "-c", conf}, out);
-  if (!WaitForPort(port_, 10000, &process_)) {
+  if (!WaitForPort(port_, 10000, &process_) || (tls_port_ != 0 && !WaitForPort(tls_port_, 10000, &process_))) {
     process_.Stop();
     throw std::runtime_error("Dovecot did not start on port " + std::to_string(port_) + ":\n" + Slurp(out) +
                              Slurp(dir_ / "dovecot.log"));

@@ -13,6 +13,14 @@
 //   mails[0].message   // the stored message without the X-MailFrom, X-RcptTo and
 //                      // X-Peer headers, line ends as CR LF
 //
+// With SmtpSinkOptions it serves TLS (STARTTLS required, or TLS from the
+// first byte) with the given certificate and asks for a login; Logins()
+// then lists every login attempt that reached it, passwords included:
+//
+//   testsupport::SmtpSink sink({.tls = SmtpSinkOptions::Tls::StartTls,
+//                               .cert = c.cert, .key = c.key, .user = "ann", .password = "pw"});
+//   sink.Logins()   // {"PLAIN ann pw"}
+//
 // Pop3Mailbox runs Dovecot (dovecot-pop3d) as a POP3 server on a free high
 // port with one mailbox (user "tester", password "secret") that the test
 // fills before the client logs in:
@@ -22,6 +30,10 @@
 //   pop.Server = box.address(); pop.UserName = box.user(); pop.Password = box.password();
 //   ... run the client ...
 //   box.Messages()   // what the mailbox holds now, in the order added
+//
+// Given a certificate (Pop3Mailbox({.cert = c.cert, .key = c.key})) it
+// requires TLS: STLS on port(), TLS from the first byte on tls_port(), and
+// no login in plain text.
 //
 // StrictPostfix runs a private Postfix (package postfix) on a free high port
 // of 127.0.0.1, set up as a strict receiving server: HELO required and
@@ -77,14 +89,25 @@ class ChildProcess {
   pid_t pid_ = -1;
 };
 
+// Runs a command to its end with its output into log_path; its exit status
+// (-1 when it could not run).
+int RunToEnd(const std::vector<std::string>& argv, const std::string& log_path);
 // A port on 127.0.0.1 that was free a moment ago (from the high range).
 uint16_t FreeLoopbackPort();
 // Waits until something accepts connections on 127.0.0.1:port.
 bool WaitForPort(uint16_t port, int timeout_ms, ChildProcess* process = nullptr);
 
+struct SmtpSinkOptions {
+  enum class Tls { None, StartTls, Implicit };
+  Tls tls = Tls::None;
+  std::string cert, key;       // PEM files, for TLS
+  std::string user, password;  // a login is required when user is set
+};
+
 class SmtpSink {
  public:
-  SmtpSink();
+  SmtpSink() : SmtpSink(SmtpSinkOptions{}) {}
+  explicit SmtpSink(const SmtpSinkOptions& options);
   ~SmtpSink();
 
   struct Delivery {
@@ -100,6 +123,8 @@ class SmtpSink {
   std::vector<Delivery> Deliveries() const;
   // Waits up to timeout_ms until at least count deliveries exist.
   std::vector<Delivery> WaitForDeliveries(size_t count, int timeout_ms = 5000) const;
+  // Login attempts that reached the server, "MECHANISM user password" each.
+  std::vector<std::string> Logins() const;
 
  private:
   TempDir dir_;
@@ -134,13 +159,41 @@ class StrictPostfix {
   uint16_t port_ = 0;
 };
 
+// TlsFront puts TLS in front of another server on loopback (a scripted
+// one): it takes TLS connections with the given certificate on its own port
+// and relays the plain bytes to target, both ways, so a transcript runs over
+// TLS unchanged (tests/support/tls_front.py).
+//
+//   testsupport::TlsFront front(scripted.port(), cert.cert, cert.key);
+//   client.Security = transport::secTLS; client.Server = front.address();
+class TlsFront {
+ public:
+  TlsFront(uint16_t target, const std::string& cert, const std::string& key);
+  ~TlsFront();
+  uint16_t port() const { return port_; }
+  // By host name, so the certificate's name is checked as a user's would be.
+  std::string address() const { return "localhost:" + std::to_string(port_); }
+
+ private:
+  TempDir dir_;
+  ChildProcess process_;
+  uint16_t port_ = 0;
+};
+
+struct Pop3Options {
+  std::string cert, key;  // PEM files; TLS is required when given
+};
+
 class Pop3Mailbox {
  public:
-  Pop3Mailbox();
+  Pop3Mailbox() : Pop3Mailbox(Pop3Options{}) {}
+  explicit Pop3Mailbox(const Pop3Options& options);
   ~Pop3Mailbox();
 
   uint16_t port() const { return port_; }
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  // POP3 with TLS from the first byte; 0 without a certificate.
+  uint16_t tls_port() const { return tls_port_; }
   std::string user() const { return "tester"; }
   std::string password() const { return "secret"; }
 
@@ -154,7 +207,7 @@ class Pop3Mailbox {
   std::string maildir() const;
   TempDir dir_;
   ChildProcess process_;
-  uint16_t port_ = 0;
+  uint16_t port_ = 0, tls_port_ = 0;
   unsigned uid_ = 0, gid_ = 0;  // owner of the mailbox
   int added_ = 0;
 };

@@ -20,6 +20,12 @@ std::string Line(const std::string& text) {
 ScriptStep Expect(const std::string& line, const std::string& reply) {
   return {ScriptStep::Kind::Expect, line, reply.empty() ? "" : Line(reply)};
 }
+ScriptStep Group(const std::vector<std::string>& lines, const std::vector<std::string>& replies) {
+  ScriptStep step{ScriptStep::Kind::Group, "", ""};
+  for (size_t i = 0; i < lines.size(); ++i) step.expect += (i ? "\n" : "") + lines[i];
+  for (const auto& reply : replies) step.reply += Line(reply);
+  return step;
+}
 ScriptStep Send(const std::string& reply) { return {ScriptStep::Kind::Send, "", Line(reply)}; }
 ScriptStep SendRaw(const std::string& bytes) { return {ScriptStep::Kind::Send, "", bytes}; }
 ScriptStep Data(const std::string& reply) { return {ScriptStep::Kind::Data, "", Line(reply)}; }
@@ -37,6 +43,12 @@ namespace {
 // up: far beyond the short limits the tests use.
 constexpr int kStepPatienceMs = 10000;
 constexpr int kSliceMs = 20;
+
+bool Matches(const std::string& expect, const std::string& line) {
+  const bool wildcard = !expect.empty() && expect.back() == '*';
+  return wildcard ? line.size() >= expect.size() - 1 && line.compare(0, expect.size() - 1, expect, 0, expect.size() - 1) == 0
+                  : line == expect;
+}
 }  // namespace
 
 ScriptedServer::ScriptedServer(std::vector<ScriptStep> script) : script_(std::move(script)) {
@@ -240,13 +252,36 @@ void ScriptedServer::Run() {
           return;
         }
         Record(line, false);
-        const bool wildcard = !step.expect.empty() && step.expect.back() == '*';
-        const bool match = wildcard ? line.compare(0, step.expect.size() - 1, step.expect, 0,
-                                                   step.expect.size() - 1) == 0 &&
-                                          line.size() >= step.expect.size() - 1
-                                    : line == step.expect;
-        if (!match) {
+        if (!Matches(step.expect, line)) {
           Fail(where + "expected \"" + step.expect + "\", got \"" + line + "\"");
+          CloseClient();
+          done_ = true;
+          return;
+        }
+        SendBytes(step.reply);
+        break;
+      }
+      case Kind::Group: {
+        size_t from = 0;
+        bool failed = false;
+        while (from <= step.expect.size() && !failed) {
+          auto to = step.expect.find('\n', from);
+          if (to == std::string::npos) to = step.expect.size();
+          const std::string expect = step.expect.substr(from, to - from);
+          from = to + 1;
+          std::string line;
+          if (client_fd_ == -1 || !ReadLine(line)) {
+            Fail(where + "expected \"" + expect + "\" of a group, the client sent nothing more");
+            failed = true;
+          } else {
+            Record(line, false);
+            if (!Matches(expect, line)) {
+              Fail(where + "expected \"" + expect + "\" of a group, got \"" + line + "\"");
+              failed = true;
+            }
+          }
+        }
+        if (failed) {
           CloseClient();
           done_ = true;
           return;

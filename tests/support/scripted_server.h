@@ -10,7 +10,7 @@
 //   using namespace testsupport::script;
 //   testsupport::ScriptedServer server({
 //       Send("220 ready"),                    // on connect
-//       Expect("HELO *", "250 hello"),        // a trailing * matches any rest
+//       Expect("EHLO *", "250 hello"),        // a trailing * matches any rest
 //       Expect("MAIL FROM:<a@b>", "250 ok"),
 //       Expect("DATA", "354 go"),
 //       Data("250 stored"),                   // reads up to the "." line
@@ -20,6 +20,10 @@
 //   ... run the client ...
 //   EXPECT_TRUE(server.WaitDone()) << server.failures();
 //   EXPECT_EQ(server.received(), (std::vector<std::string>{...}));
+//
+// Group(lines, replies) reads every line of a pipelined group before it
+// answers any of them, then sends all the replies in one write: a client
+// that waits for a reply inside the group waits in vain and fails.
 //
 // Other steps: Close() hangs up; Accept() waits for the next connection (the
 // first is accepted implicitly); Pause(ms) waits; Silence() stops answering
@@ -43,15 +47,16 @@
 namespace testsupport {
 
 struct ScriptStep {
-  enum class Kind { Expect, Data, Send, Close, Accept, Pause, Silence, Deaf, Flood, Trickle };
+  enum class Kind { Expect, Group, Data, Send, Close, Accept, Pause, Silence, Deaf, Flood, Trickle };
   Kind kind;
-  std::string expect;  // Expect: the line; a final '*' matches any rest
+  std::string expect;  // Expect: the line; a final '*' matches any rest. Group: the lines, "\n" between
   std::string reply;   // bytes sent after the step
   int ms = 0;          // Pause; Trickle: the gap between two bytes
 };
 
 namespace script {
 ScriptStep Expect(const std::string& line, const std::string& reply);
+ScriptStep Group(const std::vector<std::string>& lines, const std::vector<std::string>& replies);
 ScriptStep Send(const std::string& reply);
 ScriptStep SendRaw(const std::string& bytes);
 ScriptStep Data(const std::string& reply);

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "outcome.h"
+#include "support/mail_servers.h"
 #include "support/scripted_server.h"
+#include "support/test_certificates.h"
 #include "transport/remote_pop.h"
 #include "transport/smtp.h"
 
@@ -32,7 +35,7 @@ Steps PopLogin(const std::string& stat) {
 }
 
 Steps SmtpToData() {
-  return {Send("220 ready"), Expect("HELO *", "250 hello"), Expect("MAIL FROM:<a@x.org>", "250 ok"),
+  return {Send("220 ready"), Expect("EHLO *", "250 hello"), Expect("MAIL FROM:<a@x.org>", "250 ok"),
           Expect("RCPT TO:<b@x.org>", "250 ok"), Expect("DATA", "354 go")};
 }
 
@@ -112,7 +115,7 @@ std::vector<HostileCase> Cases() {
       {"a message count beyond 32 bits", Client::Pop, PopLogin("+OK 99999999999 1"),
        "EConvertError: '99999999999' is not a valid integer value"},
       {"NUL bytes in every SMTP reply", Client::Smtp,
-       {Send(Bytes("220 re\0dy")), Expect("HELO *", Bytes("250 \0")),
+       {Send(Bytes("220 re\0dy")), Expect("EHLO *", Bytes("250 \0")),
         Expect("MAIL FROM:<a@x.org>", Bytes("250\0")),
         Expect("RCPT TO:<b@x.org>", Bytes("550 \0no")), Expect("QUIT", "221 bye")},
        // The exception's text ends at the NUL.
@@ -127,9 +130,31 @@ std::vector<HostileCase> Cases() {
 
 class HostileServerTest : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileServerTest, EndsWithAClearError) {
-  const HostileCase& c = GetParam();
+// Each case runs in plain text and again over TLS (TLS from the first
+// byte, through a relay in front of the scripted server): the bounds and
+// limits must hold for encrypted reads and writes just as well.
+struct FrontCertificate {
+  testsupport::TestCertificates certs;
+  testsupport::TestCertificates::Issued cert = certs.Make("hostile", testsupport::CertKind::Good);
+};
+
+// Made once for the whole program, on first use.
+const FrontCertificate& Certificate() {
+  static const FrontCertificate made;
+  return made;
+}
+
+void RunCase(const HostileCase& c, bool over_tls) {
   ScriptedServer server(c.script);
+  std::unique_ptr<testsupport::TlsFront> front;
+  if (over_tls)
+    front = std::make_unique<testsupport::TlsFront>(server.port(), Certificate().cert.cert, Certificate().cert.key);
+  auto secure = [&](TmsMailBase& client) {
+    if (!over_tls) return;
+    client.Security = secTLS;
+    client.CAFile = Certificate().certs.ca_file();
+    client.Server = front->address();
+  };
   std::string outcome;
   bool connected_after = true;
   if (c.client == Client::Smtp) {
@@ -143,6 +168,7 @@ TEST_P(HostileServerTest, EndsWithAClearError) {
     smtp.Server = server.address();
     smtp.SetTimeOut(1);
     smtp.MailMessage = &message;
+    secure(smtp);
     if (c.tune) c.tune(smtp);
     outcome = Outcome([&] { smtp.Send(); });
     connected_after = smtp.Connected();
@@ -153,6 +179,7 @@ TEST_P(HostileServerTest, EndsWithAClearError) {
     pop.UserName = "sifter";
     pop.Password = "secret";
     pop.SetTimeOut(1);
+    secure(pop);
     if (c.tune) c.tune(pop);
     outcome = Outcome([&] { pop.UpdateInfo(); });
     // A server's own refusal leaves the connection for the owner to end.
@@ -164,6 +191,10 @@ TEST_P(HostileServerTest, EndsWithAClearError) {
   EXPECT_TRUE(server.WaitDone(25000));
   EXPECT_EQ(server.failures(), "");
 }
+
+TEST_P(HostileServerTest, EndsWithAClearError) { RunCase(GetParam(), false); }
+
+TEST_P(HostileServerTest, EndsWithAClearErrorOverTls) { RunCase(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileServerTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<HostileCase>& info) {

@@ -147,7 +147,7 @@ class InjectionTest : public ::testing::TestWithParam<InjectionCase> {};
 TEST_P(InjectionTest, AddsNoCommandAndNoHeader) {
   const InjectionCase& c = GetParam();
   const bool refused = IsAddressField(c.field) && c.text.breaks_address;
-  std::vector<ScriptStep> script{Send("220 ready"), Expect("HELO *", "250 hello")};
+  std::vector<ScriptStep> script{Send("220 ready"), Expect("EHLO *", "250 hello")};
   if (!refused) {
     script.insert(script.end(), {Expect("MAIL FROM:*", "250 ok"), Expect("RCPT TO:*", "250 ok"),
                                  Expect("RCPT TO:*", "250 ok"), Expect("RCPT TO:*", "250 ok"),

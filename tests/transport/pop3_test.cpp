@@ -48,6 +48,16 @@ void Cycle(TmsRemotePOP& pop) {
   pop.Disconnect();
 }
 
+// Connects with STLS asked, expects that failure, then disconnects.
+std::function<void(TmsRemotePOP&)> StartTlsConnect(const std::string& failure) {
+  return [failure](TmsRemotePOP& pop) {
+    pop.Security = secStartTLS;
+    EXPECT_EQ(Outcome([&] { pop.Connect(); }), failure);
+    EXPECT_FALSE(pop.Secure());
+    pop.Disconnect();
+  };
+}
+
 std::vector<PopCase> Cases() {
   return {
       {"the watcher's cycle over two messages, the second handled",
@@ -158,6 +168,19 @@ std::vector<PopCase> Cases() {
        },
        "ok", {"OnOpen", "OnUpdatingInfo", "OnNextInfoUpdated:0", "OnClosing", "OnClosed"},
        [](TmsRemotePOP& pop) { EXPECT_EQ(pop.Info.Count(), 1); }},
+      // Asked for TLS, the client never logs in over plain text: the script
+      // holds every line the server may get, so a USER would fail it.
+      {"STLS asked but missing from CAPA: no USER, no password",
+       Steps{Send("+OK ready"), Expect("CAPA", "+OK\r\nTOP\r\nUSER\r\nPIPELINING\r\n."), Expect("QUIT", "+OK")},
+       StartTlsConnect("ESocketError: The server does not offer STLS, so the connection cannot be secured"), "ok",
+       {"OnOpen", "OnClosing", "OnClosed"}, nullptr},
+      {"STLS asked but CAPA unknown", Steps{Send("+OK ready"), Expect("CAPA", "-ERR what?"), Expect("QUIT", "+OK")},
+       StartTlsConnect("ESocketError: The server does not offer STLS, so the connection cannot be secured"), "ok",
+       {"OnOpen", "OnClosing", "OnClosed"}, nullptr},
+      {"STLS refused: the server's words",
+       Steps{Send("+OK ready"), Expect("CAPA", "+OK\r\nUSER\r\nstls\r\n."), Expect("STLS", "-ERR not today"),
+             Expect("QUIT", "+OK")},
+       StartTlsConnect("EServerError: -ERR not today"), "ok", {"OnOpen", "OnClosing", "OnClosed"}, nullptr},
       {"a line break in the password is not sent",
        Steps{Send("+OK ready"), Expect("USER sifter", "+OK")},
        [](TmsRemotePOP& pop) {

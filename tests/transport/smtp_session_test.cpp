@@ -19,7 +19,7 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-Steps Greeting() { return {Send("220 ready"), Expect("HELO *", "250 hello")}; }
+Steps Greeting() { return {Send("220 ready"), Expect("EHLO *", "250 hello")}; }
 Steps Envelope() { return {Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")}; }
 Steps DataAccepted() { return {Expect("DATA", "354 go ahead"), Data("250 queued")}; }
 // A whole delivery on a connection of its own, as the next send must make.
@@ -104,7 +104,8 @@ TEST_F(SmtpSessionTest, EveryPathEndsTheSessionAndTheNextSendStartsAnew) {
       {"greeting refused at connect", {Send("554 busy"), Expect("QUIT", "221 bye")},
        [](TSmtpSession& s) { s.Connect(); }},
       {"HELO refused at connect",
-       {Send("220 ready"), Expect("HELO *", "501 bad name"), Expect("QUIT", "221 bye")},
+       {Send("220 ready"), Expect("EHLO *", "500 unknown command"), Expect("HELO *", "501 bad name"),
+        Expect("QUIT", "221 bye")},
        [](TSmtpSession& s) { s.Connect(); }},
       {"QUIT refused at disconnect", Greeting() + Steps{Expect("QUIT", "500 not now")},
        [](TSmtpSession& s) {

@@ -56,7 +56,7 @@ struct SmtpCase {
 
 void ToB(mail::TmsMessage& m) { m.Recipients().AddAddress("b@x.org", ""); }
 
-std::vector<ScriptStep> Greeting() { return {Send("220 ready"), Expect("HELO *", "250 hello")}; }
+std::vector<ScriptStep> Greeting() { return {Send("220 ready"), Expect("EHLO *", "250 hello")}; }
 
 const std::vector<ScriptStep> kDataAndQuit = {Expect("DATA", "354 go ahead"), Data("250 queued"),
                                               Expect("QUIT", "221 bye")};
@@ -68,13 +68,19 @@ std::vector<SmtpCase> Cases() {
                                             Expect("RCPT TO:<b@x.org>", "250 ok")} +
            kDataAndQuit,
        "ok", {}},
-      {"multi-line greeting and HELO replies", ToB, false,
-       Steps{Send("220-welcome\r\n220-to the\r\n220 server"), Expect("HELO *", "250-x.org\r\n250-SIZE 1000\r\n250 HELP"),
+      {"multi-line greeting and EHLO replies", ToB, false,
+       Steps{Send("220-welcome\r\n220-to the\r\n220 server"), Expect("EHLO *", "250-x.org\r\n250-SIZE 1000\r\n250 HELP"),
         Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")} +
            kDataAndQuit,
        "ok", {}},
-      {"HELO refused: no bare HELO, the server's text, then QUIT", ToB, false,
-       {Send("220 ready"), Expect("HELO *", "501 Syntax: HELO hostname"), Expect("QUIT", "221 bye")},
+      {"EHLO refused, then HELO: a server that knows only HELO is served as before", ToB, false,
+       Steps{Send("220 ready"), Expect("EHLO *", "500 5.5.1 command unrecognized"), Expect("HELO *", "250 hello"),
+             Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")} +
+           kDataAndQuit,
+       "ok", {}},
+      {"EHLO and HELO refused: no bare HELO, the server's text, then QUIT", ToB, false,
+       {Send("220 ready"), Expect("EHLO *", "502 not implemented"), Expect("HELO *", "501 Syntax: HELO hostname"),
+        Expect("QUIT", "221 bye")},
        "EServerError: 501 Syntax: HELO hostname", {}},
       {"greeting refused", ToB, false,
        {Send("554 not for you"), Expect("QUIT", "221 bye")}, "EServerError: 554 not for you", {}},
@@ -170,7 +176,7 @@ std::vector<SmtpCase> Cases() {
       // a 421 to RCPT is no refused recipient for the handler to wave through.
       {"421 instead of the greeting", ToB, false, {Send("421 mx closing, try later")},
        "EServerError: 421 mx closing, try later", {}},
-      {"421 to HELO", ToB, false, {Send("220 ready"), Expect("HELO *", "421 too busy")},
+      {"421 to EHLO", ToB, false, {Send("220 ready"), Expect("EHLO *", "421 too busy")},
        "EServerError: 421 too busy", {}},
       {"421 at RCPT, even with a handler that proceeds",
        [](mail::TmsMessage& m) {
@@ -250,6 +256,161 @@ TEST_F(SmtpTest, DialogueTranscripts) {
     EXPECT_EQ(errors, std::vector<std::string>{});
     // The client has closed its socket: the server saw it hang up.
     EXPECT_FALSE(s.Connected());
+    EXPECT_TRUE(server.WaitDone()) << "script not finished or connection left open";
+    EXPECT_EQ(server.failures(), "");
+  }
+}
+
+// ------------------------------------------------------------ extensions
+
+// What EHLO announces changes the dialogue: TLS and a login before the
+// transaction, a size limit, pipelined envelopes. proceed says whether a
+// handler for refused recipients is set and what it answers.
+enum class Handler { None, Refuses, Proceeds };
+
+struct ExtensionCase {
+  const char* name;
+  std::function<void(TmsSMTP&, mail::TmsMessage&)> setup;  // on top of sender a@x.org, one body line
+  Handler handler;
+  std::vector<ScriptStep> script;
+  std::string outcome;
+  std::vector<Rejection> rejections;
+  std::vector<std::string> extensions;  // Extensions() after the session, when given
+};
+
+void ToBCD(TmsSMTP&, mail::TmsMessage& m) {
+  for (auto a : {"b@x.org", "c@x.org", "d@x.org"}) m.Recipients().AddAddress(a, "");
+}
+void ToB2(TmsSMTP&, mail::TmsMessage& m) { ToB(m); }
+void StartTlsAsAnn(TmsSMTP& smtp, mail::TmsMessage& m) {
+  ToB(m);
+  smtp.Security = secStartTLS;
+  smtp.UserName = "ann";
+  smtp.Password = "secret";
+}
+void PlainAsAnn(TmsSMTP& smtp, mail::TmsMessage& m) {
+  ToB(m);
+  smtp.UserName = "ann";
+  smtp.Password = "secret";
+}
+
+Steps Ehlo(const std::string& reply) { return {Send("220 ready"), Expect("EHLO *", reply)}; }
+const Steps kEnvelopeToB = {Expect("MAIL FROM:<a@x.org>", "250 ok"), Expect("RCPT TO:<b@x.org>", "250 ok")};
+const std::vector<std::string> kGroupToBCD = {"MAIL FROM:<a@x.org>", "RCPT TO:<b@x.org>", "RCPT TO:<c@x.org>",
+                                              "RCPT TO:<d@x.org>", "DATA"};
+const std::string kNoStartTls = "ESocketError: The server does not offer STARTTLS, so the connection cannot be secured";
+const std::string kNoLogin = "ESocketError: The server offers no login this program knows (AUTH PLAIN or LOGIN)";
+
+std::vector<ExtensionCase> ExtensionCases() {
+  return {
+      {"capabilities across a multi-line EHLO reply", ToB2, Handler::None,
+       Ehlo("250-mx.x.org greets you\r\n250-SIZE 10240000\r\n250-AUTH=LOGIN\r\n250-dsn\r\n250 8BITMIME  ") +
+           kEnvelopeToB + kDataAndQuit,
+       "ok", {}, {"SIZE 10240000", "AUTH=LOGIN", "dsn", "8BITMIME"}},
+      {"a one-line EHLO reply announces nothing", ToB2, Handler::None,
+       Ehlo("250 mx.x.org") + kEnvelopeToB + kDataAndQuit, "ok", {}, {}},
+      {"pipelined group: MAIL, every RCPT and DATA before any reply", ToBCD, Handler::None,
+       Ehlo("250-mx\r\n250 PIPELINING") +
+           Steps{Group(kGroupToBCD, {"250 ok", "250 ok", "250 ok", "250 ok", "354 go"}), Data("250 queued"),
+                 Expect("QUIT", "221 bye")},
+       "ok", {}, {"PIPELINING"}},
+      {"refused recipient in a pipelined group, the handler proceeds", ToBCD, Handler::Proceeds,
+       Ehlo("250-mx\r\n250 pipelining") +
+           Steps{Group(kGroupToBCD, {"250 ok", "250 ok", "550 no such user", "250 ok", "354 go"}),
+                 Data("250 queued"), Expect("QUIT", "221 bye")},
+       "ok", {{"c@x.org", "550 no such user"}}, {}},
+      // The server has taken DATA and waits for the message: whatever ended
+      // it would deliver it to b and d. The client hangs up instead (nothing
+      // may follow in the script, not even QUIT, which would be message text).
+      {"refused recipient in a pipelined group, the handler refuses, DATA taken: dropped before the end of data",
+       ToBCD, Handler::Refuses,
+       Ehlo("250-mx\r\n250 PIPELINING") +
+           Steps{Group(kGroupToBCD, {"250 ok", "250 ok", "550 no such user", "250 ok", "354 go"})},
+       "EServerError: 550 no such user", {{"c@x.org", "550 no such user"}}, {}},
+      {"refused recipient in a pipelined group, no handler, DATA taken: dropped before the end of data", ToBCD,
+       Handler::None,
+       Ehlo("250-mx\r\n250 PIPELINING") +
+           Steps{Group(kGroupToBCD, {"250 ok", "553 not here", "250 ok", "250 ok", "354 go"})},
+       "EServerError: 553 not here", {}, {}},
+      {"refused recipient in a pipelined group, DATA refused too: QUIT", ToBCD, Handler::Refuses,
+       Ehlo("250-mx\r\n250 PIPELINING") +
+           Steps{Group(kGroupToBCD, {"250 ok", "250 ok", "550 no such user", "250 ok", "554 no data"}),
+                 Expect("QUIT", "221 bye")},
+       "EServerError: 550 no such user", {{"c@x.org", "550 no such user"}}, {}},
+      {"sender refused in a pipelined group: its reply, no recipient reported", ToBCD, Handler::Proceeds,
+       Ehlo("250-mx\r\n250 PIPELINING") +
+           Steps{Group(kGroupToBCD, {"553 who?", "503 sender first", "503 sender first", "503 sender first",
+                                     "503 no valid recipients"}),
+                 Expect("QUIT", "221 bye")},
+       "EServerError: 553 who?", {}, {}},
+      {"a message larger than the announced SIZE: nothing of it is sent", ToB2, Handler::None,
+       Ehlo("250-mx\r\n250 SIZE 20") + Steps{Expect("QUIT", "221 bye")},
+       "ESocketError: The message is larger than the server accepts (24 bytes; the limit is 20)", {}, {}},
+      {"SIZE 0 sets no limit", ToB2, Handler::None, Ehlo("250-mx\r\n250 SIZE 0") + kEnvelopeToB + kDataAndQuit,
+       "ok", {}, {}},
+      {"a message within the announced SIZE", ToB2, Handler::None,
+       Ehlo("250-mx\r\n250 SIZE 24") + kEnvelopeToB + kDataAndQuit, "ok", {}, {}},
+      {"STARTTLS asked but not offered: no login, no password", StartTlsAsAnn, Handler::None,
+       Ehlo("250-mx\r\n250 AUTH PLAIN LOGIN") + Steps{Expect("QUIT", "221 bye")}, kNoStartTls, {}, {}},
+      {"STARTTLS refused: no fall back to plain text", StartTlsAsAnn, Handler::None,
+       Ehlo("250-mx\r\n250-STARTTLS\r\n250 AUTH PLAIN") +
+           Steps{Expect("STARTTLS", "454 4.7.0 TLS not available"), Expect("QUIT", "221 bye")},
+       "EServerError: 454 4.7.0 TLS not available", {}, {}},
+      {"STARTTLS asked of a server that knows only HELO", StartTlsAsAnn, Handler::None,
+       Ehlo("502 not implemented") + Steps{Expect("HELO *", "250 hello"), Expect("QUIT", "221 bye")}, kNoStartTls,
+       {}, {}},
+      {"login with AUTH PLAIN, preferred when both are offered", PlainAsAnn, Handler::None,
+       Ehlo("250-mx\r\n250 AUTH LOGIN PLAIN") + Steps{Expect("AUTH PLAIN AGFubgBzZWNyZXQ=", "235 2.7.0 ok")} +
+           kEnvelopeToB + kDataAndQuit,
+       "ok", {}, {}},
+      {"login with AUTH LOGIN when only it is offered", PlainAsAnn, Handler::None,
+       Ehlo("250-mx\r\n250 AUTH=LOGIN") +
+           Steps{Expect("AUTH LOGIN", "334 VXNlcm5hbWU6"), Expect("YW5u", "334 UGFzc3dvcmQ6"),
+                 Expect("c2VjcmV0", "235 2.7.0 ok")} +
+           kEnvelopeToB + kDataAndQuit,
+       "ok", {}, {}},
+      {"login refused: the server's words", PlainAsAnn, Handler::None,
+       Ehlo("250-mx\r\n250 AUTH PLAIN") +
+           Steps{Expect("AUTH PLAIN *", "535 5.7.8 Authentication credentials invalid"), Expect("QUIT", "221 bye")},
+       "EServerError: 535 5.7.8 Authentication credentials invalid", {}, {}},
+      {"user name refused in AUTH LOGIN", PlainAsAnn, Handler::None,
+       Ehlo("250-mx\r\n250 AUTH LOGIN") +
+           Steps{Expect("AUTH LOGIN", "334 VXNlcm5hbWU6"), Expect("YW5u", "535 no such user"), Expect("QUIT", "221 bye")},
+       "EServerError: 535 no such user", {}, {}},
+      {"no login this client knows", PlainAsAnn, Handler::None,
+       Ehlo("250-mx\r\n250 AUTH CRAM-MD5 XOAUTH2") + Steps{Expect("QUIT", "221 bye")}, kNoLogin, {}, {}},
+      {"a user name for a server that knows only HELO", PlainAsAnn, Handler::None,
+       Ehlo("500 what?") + Steps{Expect("HELO *", "250 hello"), Expect("QUIT", "221 bye")}, kNoLogin, {}, {}},
+  };
+}
+
+TEST(SmtpExtensions, DialogueTranscripts) {
+  platform::Winsock().Load();
+  for (const auto& c : ExtensionCases()) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.script);
+    TmsSMTP s;
+    s.SetTimeOut(2);
+    SpoolMessage m;
+    m.Sender().SetAddress("a@x.org");
+    m.SetSubject("Test");
+    m.Body().Add("Hello");
+    c.setup(s, m);
+    s.MailMessage = &m;
+    s.Server = server.address();
+    std::vector<Rejection> rejections;
+    if (c.handler != Handler::None) {
+      s.OnAddressRejected = [&](TagSocket*, const std::string& a, const std::string& r, bool& proceed) {
+        rejections.push_back({a, r});
+        proceed = c.handler == Handler::Proceeds;
+      };
+    }
+    EXPECT_EQ(Outcome([&] { s.Send(); }), c.outcome);
+    EXPECT_EQ(rejections, c.rejections);
+    if (!c.extensions.empty()) EXPECT_EQ(s.Extensions(), c.extensions);
+    EXPECT_FALSE(s.Connected());
+    // The script lists every line the server may get: a line more (a login,
+    // a QUIT inside the data) fails it.
     EXPECT_TRUE(server.WaitDone()) << "script not finished or connection left open";
     EXPECT_EQ(server.failures(), "");
   }
@@ -337,14 +498,14 @@ TEST(SmtpData, EndOfDataAddsALineEndOnlyWhereTheTextLacksOne) {
 TEST_F(SmtpTest, GreetingNamesTheHostFullyOrByTheConnectionsAddress) {
   // This host may or may not have a fully qualified name; either way the
   // name is one a strict server takes, never the bare host name.
-  ScriptedServer server({Send("220 ready"), Expect("HELO *", "250 hello"), Expect("QUIT", "221 bye")});
+  ScriptedServer server({Send("220 ready"), Expect("EHLO *", "250 hello"), Expect("QUIT", "221 bye")});
   smtp.Server = server.address();
   smtp.Connect();
   smtp.Disconnect();
   ASSERT_TRUE(server.WaitDone());
   ASSERT_FALSE(server.received().empty());
   const std::string helo = server.received()[0];
-  ASSERT_EQ(helo.rfind("HELO ", 0), 0u) << helo;
+  ASSERT_EQ(helo.rfind("EHLO ", 0), 0u) << helo;
   const std::string name = helo.substr(5);
   EXPECT_TRUE(name == "[127.0.0.1]" || IsFullyQualifiedName(name)) << name;
 }

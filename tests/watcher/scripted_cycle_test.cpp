@@ -209,13 +209,13 @@ TEST_F(ScriptedCycle, ARefusedRecipientThenTheNextReplyGoesToItsOwnRequester) {
                                   {Expect("DELE 1", "+OK"), Expect("QUIT", "+OK bye")}}));
   ScriptedServer smtp_server({
       Send("220 mail ready"),
-      Expect("HELO *", "250 hello"),
+      Expect("EHLO *", "250 hello"),
       Expect("MAIL FROM:<owner@news.org>", "250 ok"),
       Expect("RCPT TO:<ann@x.org>", "550 no such user here"),
       Expect("QUIT", "221 bye"),
       Accept(),
       Send("220 mail ready"),
-      Expect("HELO *", "250 hello"),
+      Expect("EHLO *", "250 hello"),
       Expect("MAIL FROM:<owner@news.org>", "250 ok"),
       Expect("RCPT TO:<bob@x.org>", "250 ok"),
       Expect("DATA", "354 go ahead"),
@@ -261,7 +261,7 @@ TEST_F(ScriptedCycle, ReplyFailuresThatEndTheWalk) {
   const std::string closed_port = "127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort());
   // No sender address: the message check fails on the opened connection,
   // which is then closed properly.
-  ScriptedServer no_sender_server({Send("220 mail ready"), Expect("HELO *", "250 hello"), Expect("QUIT", "221 bye")});
+  ScriptedServer no_sender_server({Send("220 mail ready"), Expect("EHLO *", "250 hello"), Expect("QUIT", "221 bye")});
   const struct {
     const char* what;
     std::string smtp;
