@@ -93,7 +93,7 @@ TEST(EncodeHeaderWords, SplitsAfterSpacesAndKeepsTheFirstWordWithinItsRoom) {
       size_t limit = i == 0 ? std::max<size_t>(c.first_limit, 13) : 75;  // 13: the frame and one letter
       EXPECT_LE(w.size(), limit) << w;
       std::string text = DecodeHeaderWords(w);
-      if (c.spaced && i + 1 < words.size()) EXPECT_EQ(text.back(), ' ') << w;
+      if (c.spaced && i + 1 < words.size()) { EXPECT_EQ(text.back(), ' ') << w; }
       if (!joined.empty()) joined += "\r\n ";
       joined += w;
     }

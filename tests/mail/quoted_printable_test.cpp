@@ -128,7 +128,7 @@ TEST(QuotedPrintable, HeavilyEscapedLinesStayWithin76CharactersAndReadBackWhole)
       for (const std::string& line : lines) EXPECT_LE(line.size(), 76u) << line;
     }
     EXPECT_EQ(Decode(exact.Items()), data + "\r\n");
-    if (data.find_first_of("\r\n") == std::string::npos) EXPECT_EQ(Decode(Encode(data)), data + "\r\n");
+    if (data.find_first_of("\r\n") == std::string::npos) { EXPECT_EQ(Decode(Encode(data)), data + "\r\n"); }
 
     // A reader nobody here wrote takes the lines back to the same bytes.
     std::string message =

@@ -290,8 +290,8 @@ TEST_F(DocumentsTest, UnsavedChangesAreSavedDiscardedOrKeptAsAnswered) {
       EXPECT_EQ(ui.RichEdit1->toPlainText(), kept ? "draft" : "");
       EXPECT_EQ(ui.Edit1->text(), kept ? "Subject" : "");
       EXPECT_EQ(window->Documents().Attachments().size(), kept ? 1u : 0u);
-      if (command.action == &newsletter_test::Controls::Exit1) EXPECT_EQ(window->isVisible(), !goes_on);
-      if (!goes_on) EXPECT_TRUE(ui.RichEdit1->document()->isModified());
+      if (command.action == &newsletter_test::Controls::Exit1) { EXPECT_EQ(window->isVisible(), !goes_on); }
+      if (!goes_on) { EXPECT_TRUE(ui.RichEdit1->document()->isModified()); }
     }
   }
 }

@@ -145,8 +145,10 @@ TEST_F(HelpTest, EveryTriggerAndCursorControlNamesARealControl) {
   }
   // Tool bar commands among them show the help cursor on their buttons.
   ui.OptionsForm->ToolButton6Click();
-  for (QObject* o : ui.OptionsForm->button2->associatedObjects())
-    if (auto* b = qobject_cast<QWidget*>(o); b && !qobject_cast<QMenu*>(o))
+  for (QObject* o : ui.OptionsForm->button2->associatedObjects()) {
+    if (auto* b = qobject_cast<QWidget*>(o); b && !qobject_cast<QMenu*>(o)) {
       EXPECT_EQ(b->cursor().shape(), Qt::WhatsThisCursor);
+    }
+  }
   ui.OptionsForm->endhelp();
 }

@@ -210,7 +210,7 @@ TEST_F(SendTest, FailuresEndWithTheCaptionErrorAndTheWindowBack) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(ui.Progform->isVisible());
     EXPECT_TRUE(messages.empty());
-    if (missing_attachment) EXPECT_TRUE(window->Panel(3).contains("gone.pdf"));
+    if (missing_attachment) { EXPECT_TRUE(window->Panel(3).contains("gone.pdf")); }
   }
 }
 

@@ -407,7 +407,7 @@ TEST(SmtpExtensions, DialogueTranscripts) {
     }
     EXPECT_EQ(Outcome([&] { s.Send(); }), c.outcome);
     EXPECT_EQ(rejections, c.rejections);
-    if (!c.extensions.empty()) EXPECT_EQ(s.Extensions(), c.extensions);
+    if (!c.extensions.empty()) { EXPECT_EQ(s.Extensions(), c.extensions); }
     EXPECT_FALSE(s.Connected());
     // The script lists every line the server may get: a line more (a login,
     // a QUIT inside the data) fails it.
@@ -448,8 +448,8 @@ TEST_F(SmtpTest, DataIsDotStuffedAndHasOnlyCrLfLineEnds) {
   EXPECT_NE(data.find("\r\n..\r\n..hidden\r\n...two\r\nplain\r\n .not at start\r\n"), std::string::npos) << data;
   EXPECT_EQ(data.substr(data.size() - 19), " .not at start\r\n.\r\n");
   for (size_t i = 0; i < data.size(); ++i) {
-    if (data[i] == '\n') ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "bare LF at " << i;
-    if (data[i] == '\r') ASSERT_TRUE(i + 1 < data.size() && data[i + 1] == '\n') << "bare CR at " << i;
+    if (data[i] == '\n') { ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "bare LF at " << i; }
+    if (data[i] == '\r') { ASSERT_TRUE(i + 1 < data.size() && data[i + 1] == '\n') << "bare CR at " << i; }
   }
 }
 
