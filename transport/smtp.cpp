@@ -322,7 +322,9 @@ void TmsSMTP::SendMessage() {
     EndSession();
     throw;
   } catch (...) {
-    may_resend_ = reuse_unconfirmed_;
+    // Cancel closes the socket, so what it interrupts may fail as a socket
+    // error: the user's stop still counts.
+    may_resend_ = reuse_unconfirmed_ && !Canceled();
     reuse_unconfirmed_ = false;
     EndSession();
     throw;

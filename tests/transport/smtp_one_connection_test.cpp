@@ -162,3 +162,33 @@ TEST(SmtpOneConnection, AServerThatHasHungUpIsNotReportedAsAnError) {
   EXPECT_EQ(errors, std::vector<std::string>{});
   EXPECT_EQ(server.data(), (std::vector<std::string>{Block(1), Block(2)}));
 }
+
+TEST(SmtpOneConnection, CancelBeforeTheNextTransactionIsNotUndoneByAReconnect) {
+  // Cancel closes the socket; the transaction it interrupts must end the
+  // run, not count as a server that went away.
+  platform::Winsock().Load();
+  ScriptedServer server(Greeting() + Transaction(1));
+  TmsSMTP smtp;
+  smtp.SetTimeOut(2);
+  smtp.Server = server.address();
+  GroupMessage message;
+  message.Sender().SetAddress("a@x.org");
+  smtp.MailMessage = &message;
+  int sending = 0;
+  smtp.OnSending = [&](TagSocket*) {
+    if (++sending == 2) smtp.Cancel();
+  };
+  std::string outcome = "ok";
+  for (int n = 1; n <= 2 && outcome == "ok"; ++n) {
+    message.Recipients().Clear();
+    message.Recipients().AddAddress("r" + std::to_string(n) + "@x.org", "");
+    message.SetSubject("group " + std::to_string(n));
+    outcome = Outcome([&] { smtp.SendNext(); });
+  }
+  EXPECT_NE(outcome, "ok");
+  EXPECT_FALSE(smtp.Connected());
+  EXPECT_TRUE(server.WaitDone());
+  EXPECT_EQ(server.failures(), "");
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(server.data(), std::vector<std::string>{Block(1)});
+}
