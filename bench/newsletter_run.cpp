@@ -81,6 +81,12 @@ class TimedDelivery : public newsletter::MailDelivery {
     ++result_.messages;
     if (grouped_) Note(Clock::now() - start_);
   }
+  void SendNext() override {
+    const auto start = Clock::now();
+    smtp_.SendNext();
+    ++result_.messages;
+    Note(Clock::now() - start);
+  }
   void Disconnect() override { smtp_.Disconnect(); }
 
  private:

@@ -20,6 +20,9 @@ import time
 PY = "/usr/bin/python3"
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROUNDS = 3
+# The network workloads move most from run to run: more rounds, and the
+# spread is shown beside the best.
+NET_ROUNDS = 5
 # Rows that explain another row; no goal of their own.
 REFERENCE = "(for reference)"
 
@@ -141,6 +144,18 @@ def mime(build, work, rows):
                    "< 4x message size", times < 4)
 
 
+def spread(rows, ours_runs, peer_runs, key, unit):
+    """The slowest and fastest run of each side, and the ratio of their
+    medians: how far the best-of figure can be trusted."""
+    def lo_hi(runs):
+        values = sorted(r[key] for r in runs)
+        return "%.0f to %.0f %s" % (values[0], values[-1], unit), values[len(values) // 2]
+    o_text, o_med = lo_hi(ours_runs)
+    p_text, p_med = lo_hi(peer_runs)
+    rows.rows.append(("  same, spread of %d runs (ratio of medians)" % len(ours_runs), o_text, p_text,
+                      "%.2f" % (o_med / p_med if p_med else float("inf")), REFERENCE, "-"))
+
+
 class Server:
     def __init__(self, cmd, port, log):
         self.log = open(log, "wb")
@@ -188,15 +203,17 @@ def newsletter(build, work, rows):
         msg = os.path.join(work, "newsletter.eml")
         subprocess.run([ours_bin, "--write-message", msg], check=True)
         for mode, subs, label in (("single", 10000, "one message, 10,000 BCC"),
-                                  ("grouped", 10000, "grouped, 2,000 connections of the list address + 5 BCC")):
+                                  ("grouped", 10000, "grouped, 2,000 messages of the list address + 5 BCC "
+                                                     "over one connection")):
             ours_runs, peer_runs = [], []
-            for _ in range(ROUNDS):  # alternating, so a busy moment hurts both sides alike
+            for _ in range(NET_ROUNDS):  # alternating, so a busy moment hurts both sides alike
                 ours_runs.append(run_json([ours_bin, "--server", server, "--mode", mode, "--subscribers", str(subs)]))
                 peer_runs.append(run_json([PY, os.path.join(HERE, "peers", "smtp.py"), server, mode, str(subs), msg]))
             o = max(ours_runs, key=lambda r: r["rcpt_per_s"])
             p = max(peer_runs, key=lambda r: r["rcpt_per_s"])
-            rows.add("Newsletter %s (wall, best of %d)" % (label, ROUNDS), o["rcpt_per_s"], p["rcpt_per_s"],
+            rows.add("Newsletter %s (wall, best of %d)" % (label, NET_ROUNDS), o["rcpt_per_s"], p["rcpt_per_s"],
                      "rcpt/s", 2, note=">= 2x smtplib")
+            spread(rows, ours_runs, peer_runs, "rcpt_per_s", "rcpt/s")
             o_cpu = min(r["cpu_s"] for r in ours_runs)
             p_cpu = min(r["cpu_s"] for r in peer_runs)
             rows.add("  same, client CPU per recipient", o_cpu / o["recipients"] * 1e6,
@@ -208,7 +225,7 @@ def newsletter(build, work, rows):
             longest = max(r["longest_ms"] for r in ours_runs)
             p_over = sum(r["over_40ms"] for r in peer_runs)
             msgs = sum(r["messages"] for r in ours_runs)
-            rows.plain("  %s: messages over 40 ms, %d runs" % (mode, ROUNDS),
+            rows.plain("  %s: messages over 40 ms, %d runs" % (mode, NET_ROUNDS),
                        "%d of %d (longest %.1f ms)" % (over, msgs, longest), "%d" % p_over, "-",
                        "no 40 ms stalls", over <= max(p_over, msgs // 100))
         one_byte, eod_alone = syscall_check(build, server, work)
@@ -290,15 +307,16 @@ def watcher(build, work, rows, count=2000):
         peer_cmd = [PY, os.path.join(HERE, "peers", "pop.py"), server, "bench", "secret"]
         run_json(peer_cmd)  # the first session builds Dovecot's index: not part of either side
         ours_runs, peer_runs = [], []
-        for _ in range(ROUNDS):
+        for _ in range(NET_ROUNDS):
             ours_runs.append(run_json(ours_cmd))
             peer_runs.append(run_json(peer_cmd))
         o = max(ours_runs, key=lambda r: r["msg_per_s"])
         p = max(peer_runs, key=lambda r: r["msg_per_s"])
         if o["messages"] != count or o["with_subject"] != count:
             raise RuntimeError("POP3 run read %r" % o)
-        rows.add("Watcher: headers of %d messages, LIST + TOP n 1 (wall, best of %d)" % (count, ROUNDS),
-                 o["msg_per_s"], p["msg_per_s"], "msg/s", 2, note=">= 2x poplib")
+        rows.add("Watcher: headers of %d messages, LIST + TOP n 1, pipelined in windows of 32 (wall, best of %d)"
+                 % (count, NET_ROUNDS), o["msg_per_s"], p["msg_per_s"], "msg/s", 2, note=">= 2x poplib")
+        spread(rows, ours_runs, peer_runs, "msg_per_s", "msg/s")
         rows.add("  same, client CPU per message", min(r["cpu_s"] for r in ours_runs) / count * 1e6,
                  min(r["cpu_s"] for r in peer_runs) / count * 1e6, "us", 2, lower_is_better=True,
                  note=REFERENCE)

@@ -75,11 +75,10 @@ void SendRun::RunGrouped(MailDelivery& delivery, const std::string& return_addre
                          const std::function<void(int, int)>& sent) {
   do {
     delivery.SetEnvelope(NextGroup(return_address));
-    delivery.Connect();
-    delivery.Send();
+    delivery.SendNext();
     if (sent) sent(taken_, total_);
-    delivery.Disconnect();
   } while (next_ < working_.size());
+  delivery.Disconnect();
 }
 
 void SendRun::RunSingle(MailDelivery& delivery, const std::string& return_address) {

@@ -38,6 +38,10 @@ class MailDelivery {
   virtual void SetEnvelope(const Envelope& envelope) = 0;
   virtual void Connect() = 0;
   virtual void Send() = 0;       // disconnects when done, also on failure
+  // Sends over the connection the previous message used (connecting when
+  // there is none, or anew when the server has closed it) and keeps it open
+  // for the next; a failure ends the connection.
+  virtual void SendNext() = 0;
   virtual void Disconnect() = 0;
 };
 
@@ -62,9 +66,10 @@ class SendRun {
   // One message To the return address, every entry with "@" as BCC.
   Envelope Single(const std::string& return_address) const;
 
-  // Sends group after group until the entries are used up (an empty list
-  // fails at once); after each message reports taken and total. The first
-  // failure propagates: later groups are not tried.
+  // Sends group after group over one connection until the entries are used
+  // up (an empty list fails at once), then disconnects; after each message
+  // reports taken and total. The first failure propagates: later groups are
+  // not tried.
   void RunGrouped(MailDelivery& delivery, const std::string& return_address,
                   const std::function<void(int taken, int total)>& sent);
   void RunSingle(MailDelivery& delivery, const std::string& return_address);

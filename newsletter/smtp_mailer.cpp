@@ -37,6 +37,7 @@ class SmtpMailer : public Mailer {
   }
   void Connect() override { session_.Connect(); }
   void Send() override { session_.Send(); }
+  void SendNext() override { session_.SendNext(); }
   void Disconnect() override { session_.Disconnect(); }
   void Cancel() override { session_.Cancel(); }
 

@@ -43,31 +43,35 @@ TmsMailBase::TServicePort TmsCustomPOP::SecureService(TSecurity security) const 
   return security == secTLS ? TServicePort{"pop3s", 995} : TServicePort{"pop3", 110};
 }
 
-void TmsCustomPOP::UpgradeWithStls() {
+std::vector<std::string> TmsCustomPOP::Capabilities() {
   SendLine("CAPA");
-  bool offered = false;
-  if (ReadLine(LastReply) == 1) {
-    // The capability list is no transfer the owner shows progress for.
-    TmsProgressEvent progress = std::move(OnProgress);
-    OnProgress = nullptr;
-    platform::TMemoryStream answer;
-    try {
-      ReadMultiLine(answer, -1);
-    } catch (...) {
-      OnProgress = std::move(progress);
-      throw;
-    }
+  std::vector<std::string> keywords;
+  if (ReadLine(LastReply) != 1) return keywords;
+  // The capability list is no transfer the owner shows progress for.
+  TmsProgressEvent progress = std::move(OnProgress);
+  OnProgress = nullptr;
+  platform::TMemoryStream answer;
+  try {
+    ReadMultiLine(answer, -1);
+  } catch (...) {
     OnProgress = std::move(progress);
-    platform::TStringList lines;
-    lines.SetText(answer.DataString());
-    for (const auto& line : lines.Items()) {
-      std::string word = line.substr(0, line.find(' '));
-      std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
-      if (word == "STLS") offered = true;
-    }
+    throw;
   }
+  OnProgress = std::move(progress);
+  platform::TStringList lines;
+  lines.SetText(answer.DataString());
+  for (const auto& line : lines.Items()) {
+    std::string word = line.substr(0, line.find(' '));
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
+    keywords.push_back(word);
+  }
+  return keywords;
+}
+
+void TmsCustomPOP::UpgradeWithStls() {
+  const auto keywords = Capabilities();
   // Asked for TLS, the login ends rather than go on in plain text.
-  if (!offered) RaiseSocketError(kErrNoStls);
+  if (std::find(keywords.begin(), keywords.end(), "STLS") == keywords.end()) RaiseSocketError(kErrNoStls);
   Command("STLS", true);
   NegotiateTls();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "transport/events.h"
 #include "transport/mail_base.h"
@@ -43,6 +44,9 @@ class TmsCustomPOP : public TmsMailBase {
   TServicePort SecureService(TSecurity security) const override;
   // CAPA, STLS and the handshake.
   void UpgradeWithStls();
+  // CAPA: the keywords the server announces, upper case; none when it does
+  // not know the command.
+  std::vector<std::string> Capabilities();
   // Sends the command and reads its status line into LastReply; checked
   // commands raise EServerError unless it is positive.
   void Command(const std::string& text, bool checked);

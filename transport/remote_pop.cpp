@@ -1,5 +1,9 @@
 #include "transport/remote_pop.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "transport/errors.h"
@@ -9,6 +13,13 @@ namespace {
 
 // What an entry of Info costs beyond its header text, roughly.
 constexpr int64_t kInfoItemOverhead = 128;
+// A server that announces PIPELINING gets the LIST and TOP of this many
+// messages in one write; their answers are read in order. Bounded so the
+// answers waiting in the socket stay small while we still write.
+constexpr int kTopWindow = 32;
+// CAPA costs a round trip of its own; asked only where pipelining can save
+// many, so the dialogue of a small mailbox stays the plain one.
+constexpr int kAskCapabilitiesFrom = 8;
 
 int NumberOrZero(const std::string& text) {
   try {
@@ -20,17 +31,68 @@ int NumberOrZero(const std::string& text) {
 
 }  // namespace
 
-void TmsRemotePOP::GetMessageInfo(int index, TmsRemoteInfoItem& item) {
-  const std::string n = std::to_string(index + 1);
-  Command("LIST " + n, true);
+void TmsRemotePOP::ReadListAnswer(TmsRemoteInfoItem& item) {
+  if (ReadLine(LastReply) != 1) throw EServerError(LastReply);
   const std::string rest = LastReply.size() > 4 ? LastReply.substr(4) : std::string();
   const auto space = rest.find(' ');
   item.Size = NumberOrZero(space == std::string::npos ? rest : rest.substr(space + 1));
-  Command("TOP " + n + " 1", true);
+}
+
+void TmsRemotePOP::ReadTopAnswer(TmsRemoteInfoItem& item) {
+  if (ReadLine(LastReply) != 1) throw EServerError(LastReply);
   platform::TMemoryStream answer;
   ReadMultiLine(answer, -1);
   item.Headers.SetText(answer.DataString());
   mail::CutHeaderBlock(item.Headers);
+}
+
+void TmsRemotePOP::GetMessageInfo(int index, TmsRemoteInfoItem& item) {
+  const std::string n = std::to_string(index + 1);
+  SendLine("LIST " + n);
+  ReadListAnswer(item);
+  SendLine("TOP " + n + " 1");
+  ReadTopAnswer(item);
+}
+
+bool TmsRemotePOP::ServerPipelines() {
+  const auto keywords = Capabilities();
+  return std::find(keywords.begin(), keywords.end(), "PIPELINING") != keywords.end();
+}
+
+void TmsRemotePOP::SkipAnswers(bool top_pending, int first, int end) noexcept {
+  // A refusal inside a window leaves the answers to the rest of it on the
+  // way; they are read and dropped so the next command meets its own. If
+  // that fails too, the connection is of no further use.
+  auto skip_top = [this] {
+    if (ReadLine(LastReply) != 1) return;
+    platform::TMemoryStream dropped;
+    ReadMultiLine(dropped, -1);
+  };
+  const std::string refusal = LastReply;
+  try {
+    if (top_pending) skip_top();
+    for (int index = first; index < end; ++index) {
+      ReadLine(LastReply);
+      skip_top();
+    }
+  } catch (...) {
+    try {
+      Close();
+    } catch (...) {
+    }
+  }
+  LastReply = refusal;
+}
+
+void TmsRemotePOP::AddInfo(std::unique_ptr<TmsRemoteInfoItem> entry, int64_t& held) {
+  held += kInfoItemOverhead;
+  for (const auto& line : entry->Headers.Items()) held += static_cast<int64_t>(line.size());
+  if (held > MaxInfoSize) {
+    Info.Clear();
+    RaiseSocketError(kErrAnswerTooLarge, true);
+  }
+  Info.Add(std::move(entry));
+  if (OnNextInfoUpdated) OnNextInfoUpdated(this, Info.Count() - 1);
 }
 
 void TmsRemotePOP::UpdateInfo() {
@@ -38,17 +100,37 @@ void TmsRemotePOP::UpdateInfo() {
   if (OnUpdatingInfo) OnUpdatingInfo(this);
   Info.Clear();
   int64_t held = 0;
-  for (int index = 0; index < MessageCount; ++index) {
-    auto entry = std::make_unique<TmsRemoteInfoItem>();
-    GetMessageInfo(index, *entry);
-    held += kInfoItemOverhead;
-    for (const auto& line : entry->Headers.Items()) held += static_cast<int64_t>(line.size());
-    if (held > MaxInfoSize) {
-      Info.Clear();
-      RaiseSocketError(kErrAnswerTooLarge, true);
+  const bool pipelined = MessageCount >= kAskCapabilitiesFrom && ServerPipelines();
+  if (!pipelined) {
+    for (int index = 0; index < MessageCount; ++index) {
+      auto entry = std::make_unique<TmsRemoteInfoItem>();
+      GetMessageInfo(index, *entry);
+      AddInfo(std::move(entry), held);
     }
-    Info.Add(std::move(entry));
-    if (OnNextInfoUpdated) OnNextInfoUpdated(this, Info.Count() - 1);
+  } else {
+    for (int first = 0; first < MessageCount; first += kTopWindow) {
+      const int end = first + std::min(kTopWindow, MessageCount - first);
+      std::vector<std::string> commands;
+      for (int index = first; index < end; ++index) {
+        const std::string n = std::to_string(index + 1);
+        commands.push_back("LIST " + n);
+        commands.push_back("TOP " + n + " 1");
+      }
+      SendLines(commands);
+      for (int index = first; index < end; ++index) {
+        auto entry = std::make_unique<TmsRemoteInfoItem>();
+        bool list_done = false;
+        try {
+          ReadListAnswer(*entry);
+          list_done = true;
+          ReadTopAnswer(*entry);
+        } catch (const EServerError&) {
+          SkipAnswers(!list_done, index + 1, end);
+          throw EServerError(LastReply);
+        }
+        AddInfo(std::move(entry), held);
+      }
+    }
   }
   if (!KeepConnection) Disconnect();
   if (OnInfoUpdated) OnInfoUpdated(this);

@@ -7,8 +7,14 @@
 //   pop.ApplyMarks();              // LIST/TOP again, then DELE, per mark; QUIT
 //   pop.Disconnect();              // does nothing when already closed
 //
-// Only header lines are ever read; the body is never transferred.
+// Only header lines are ever read; the body is never transferred. With
+// many messages waiting (8 or more) UpdateInfo asks CAPA first, and a server
+// that announces PIPELINING gets the LIST and TOP commands 32 messages at a
+// time in one write, their answers read in order; otherwise, and for fewer
+// messages, each command waits for its answer as always.
 #pragma once
+
+#include <memory>
 
 #include "transport/custom_pop.h"
 #include "transport/remote_info.h"
@@ -39,6 +45,19 @@ class TmsRemotePOP : public TmsCustomPOP {
   void GetMessageInfo(int index, TmsRemoteInfoItem& item);
 
  protected:
+  // The answers to "LIST n" and "TOP n 1", read into the entry; a negative
+  // one raises EServerError with the server's line.
+  void ReadListAnswer(TmsRemoteInfoItem& item);
+  void ReadTopAnswer(TmsRemoteInfoItem& item);
+  // CAPA: whether the server takes commands before their answers are read.
+  bool ServerPipelines();
+  // Reads and drops the answers still due in a pipelined window after a
+  // refusal (the TOP of the refused LIST when top_pending, then LIST and TOP
+  // of messages first..end-1); closes when that fails. LastReply keeps the
+  // refusal.
+  void SkipAnswers(bool top_pending, int first, int end) noexcept;
+  // Adds the entry within MaxInfoSize and reports it.
+  void AddInfo(std::unique_ptr<TmsRemoteInfoItem> entry, int64_t& held);
   // Reads the message's information once more before it is deleted, so a
   // message that is gone or renumbered fails there instead.
   virtual void VerifyMessage(int index);

@@ -308,12 +308,47 @@ void TmsSMTP::TransformChunk(std::string& chunk, bool first) {
 }
 
 void TmsSMTP::SendMessage() {
+  may_resend_ = false;
   try {
     Transaction();
+  } catch (const ECanceledError&) {
+    // The user stopped it; a server that is merely slow is no reason to
+    // try elsewhere either.
+    reuse_unconfirmed_ = false;
+    EndSession();
+    throw;
+  } catch (const ETimedOutError&) {
+    reuse_unconfirmed_ = false;
+    EndSession();
+    throw;
   } catch (...) {
+    // Cancel closes the socket, so what it interrupts may fail as a socket
+    // error: the user's stop still counts.
+    may_resend_ = reuse_unconfirmed_ && !Canceled();
+    reuse_unconfirmed_ = false;
     EndSession();
     throw;
   }
+}
+
+void TmsSMTP::SendNext() {
+  // A server that closes after each message (or says 421 and goes) has
+  // spoken before it was asked anything: start over without a failed try.
+  if (Connected() && delivered_ && InputPending()) EndSession();
+  if (!Connected()) {
+    Connect();
+    SendMessage();
+    return;
+  }
+  try {
+    SendMessage();
+    return;
+  } catch (...) {
+    if (!may_resend_) throw;
+  }
+  // The session is ended; the server took nothing of this message.
+  Connect();
+  SendMessage();
 }
 
 void TmsSMTP::Transaction() {
@@ -350,6 +385,9 @@ void TmsSMTP::Transaction() {
 
   if (OnSending) OnSending(this);
   const std::string sender = message.Sender().Address();
+  // Without MAIL FROM the first reply is a recipient's: nothing to tell a
+  // closed connection from a refused address.
+  reuse_unconfirmed_ = delivered_ && !sender.empty();
   if (HasExtension("PIPELINING"))
     PipelinedEnvelope(sender, recipients);
   else
@@ -373,6 +411,7 @@ bool TmsSMTP::ProceedAfterRefusal(const std::string& address) {
 
 void TmsSMTP::Envelope(const std::string& sender, const std::vector<std::string>& recipients) {
   if (!sender.empty() && !Command("MAIL FROM:<" + sender + ">", 2)) throw EServerError(LastReply);
+  reuse_unconfirmed_ = false;
   for (const std::string& address : recipients) {
     if (Command("RCPT TO:<" + address + ">", 2)) continue;
     if (!ProceedAfterRefusal(address)) throw EServerError(LastReply);
@@ -401,6 +440,7 @@ void TmsSMTP::PipelinedEnvelope(const std::string& sender, const std::vector<std
     SendLines(group);
     for (size_t i = first; i < end; ++i) {
       const int reply_class = ReplyClass(Reply());
+      if (i == 0 && reply_class == 2) reuse_unconfirmed_ = false;
       if (i + 1 == steps.size()) {  // DATA
         if (reply_class == 3 && refusal) {
           // The server waits for the message, and whatever ends it would

@@ -73,6 +73,14 @@ class TmsSMTP : public TmsMailBase {
   // Connect, SendMessage, Disconnect; a failure is raised after the
   // connection was ended.
   void Send();
+  // Sends MailMessage as the next transaction of a session that stays open
+  // for more: connects when there is no connection. When the connection has
+  // carried a message already and the server has since hung up or spoken
+  // unasked, or it ends the session or refuses the new transaction before
+  // its MAIL FROM is accepted, the message goes once more over a new
+  // connection; a message the server may have taken is never sent twice.
+  // A failure ends the session first.
+  void SendNext();
 
  protected:
   void Login() override;
@@ -106,6 +114,11 @@ class TmsSMTP : public TmsMailBase {
   bool after_cr_ = false;
   bool delivered_ = false;       // the server accepted a message on this connection
   bool server_closing_ = false;  // the server said 421: it closes, QUIT is pointless
+  // A transaction on a connection that carried a message before, whose
+  // MAIL FROM has not been accepted yet: its failure means the server will
+  // take no further mail on this connection, not that the message is bad.
+  bool reuse_unconfirmed_ = false;
+  bool may_resend_ = false;  // the last SendMessage failed while reuse_unconfirmed_
   std::vector<std::string> extensions_;
 };
 

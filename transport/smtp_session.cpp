@@ -70,6 +70,20 @@ void TSmtpSession::Send() {
   }
 }
 
+void TSmtpSession::SendNext() {
+  try {
+    smtp_.SendNext();
+  } catch (...) {
+    // A refused greeting leaves the connection open: say QUIT.
+    try {
+      smtp_.Disconnect();
+    } catch (...) {
+    }
+    CloseQuietly();
+    throw;
+  }
+}
+
 void TSmtpSession::Disconnect() {
   try {
     smtp_.Disconnect();

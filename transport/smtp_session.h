@@ -77,6 +77,11 @@ class TSmtpSession {
   // Connects when needed, sends the message and ends the session, whatever
   // happened. The first failure is the one raised.
   void Send();
+  // Sends the message as the next of several over one connection and leaves
+  // it open (connecting when needed, and anew when the server has closed it
+  // or refuses a further transaction; see TmsSMTP::SendNext). A failure ends
+  // the session before it is raised. Disconnect when the last is sent.
+  void SendNext();
   // Ends the session: QUIT, then the socket is closed, also when QUIT is
   // refused (that refusal is then raised). Nothing when not connected.
   void Disconnect();

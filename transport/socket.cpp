@@ -380,6 +380,14 @@ void TagSocket::StartTls(const std::vector<std::string>& trusted, const std::str
   throw ECertificateError(text, peer_certificate_.Fingerprint);
 }
 
+bool TagSocket::InputPending() const {
+  if (fd_ == -1) return false;
+  if (!rbuf_.empty()) return true;
+  // A hang-up or an error counts as much as bytes: the quiet is over.
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
 bool TagSocket::Receive() {
   char block[kReceiveBlock];
   platform::ProcessMessages();

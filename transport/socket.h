@@ -83,6 +83,9 @@ class TagSocket {
   virtual void Close();
   virtual void Cancel();
   bool Connected() const { return fd_ != -1; }
+  // Whether the server sent something or hung up that nobody has read yet;
+  // does not wait.
+  bool InputPending() const;
   // True while the connection runs over TLS.
   bool Secure() const { return tls_ != nullptr; }
 

@@ -1,8 +1,10 @@
 """Peer side of the newsletter workload: Python's smtplib sends the same
 message (the bytes bench_smtp --write-message wrote) in the same transactions
-as penwright's send run: grouped, 2,000 connections To the list's own
-address with five subscribers as BCC (HELO, MAIL, RCPT x6, DATA, QUIT each);
-or one message To the list's own address with every subscriber as BCC. Prints one line of JSON."""
+as penwright's send run: grouped, 2,000 messages To the list's own address
+with five subscribers as BCC, all over one connection (EHLO once, then MAIL,
+RCPT x6, DATA per message: the best smtplib can do, since it does not
+pipeline); or one message To the list's own address with every subscriber as
+BCC. Prints one line of JSON."""
 import json
 import smtplib
 import sys
@@ -34,13 +36,20 @@ def main(server, mode, count, message_file):
     longest, over, messages, recipients = 0.0, 0, 0, 0
     cpu0, t0 = time.process_time(), time.perf_counter()
     if mode == "grouped":
+        s = smtplib.SMTP(host, port, timeout=120)
+        s.ehlo()
         for i in range(0, len(subs), 5):
             group = [SENDER] + subs[i:i + 5]
-            took = send(host, port, group, message, longest)
+            start = time.perf_counter()
+            refused = s.sendmail(SENDER, group, message)
+            if refused:
+                raise RuntimeError("refused: %r" % refused)
+            took = time.perf_counter() - start
             longest = max(longest, took)
             over += took > 0.040
             messages += 1
             recipients += len(group)
+        s.quit()
     else:
         rcpts = [SENDER] + subs
         send(host, port, rcpts, message, longest)

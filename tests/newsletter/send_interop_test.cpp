@@ -200,9 +200,12 @@ class ScriptedSendTest : public newsletter_test::WindowTest {
 
 TEST_F(ScriptedSendTest, AServerThatHangsUpInsteadOfAnsweringQuitDoesNotStopAGroupedRun) {
   // The first message was accepted: resending it would only duplicate it.
-  testsupport::ScriptedServer server(Group({"a1@example.org"}, "250 queued") + Steps{Expect("QUIT", ""), Close()} +
-                                     Steps{Accept()} + Group({"z2@example.org"}, "250 queued") +
-                                     Steps{Expect("QUIT", "221 bye")});
+  // The server hangs up instead of answering the next transaction, which
+  // then goes over a new connection, and again instead of answering the
+  // last QUIT.
+  testsupport::ScriptedServer server(Group({"a1@example.org"}, "250 queued") +
+                                     Steps{Expect("MAIL FROM:<owner@example.org>", ""), Close()} + Steps{Accept()} +
+                                     Group({"z2@example.org"}, "250 queued") + Steps{Expect("QUIT", ""), Close()});
   // Six entries, in the list's sorted order: a group of five (four of them
   // without an address) and one of one.
   Run(server, {"a1@example.org", "b", "c", "d", "e", "z2@example.org"});

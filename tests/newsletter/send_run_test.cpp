@@ -23,6 +23,11 @@ struct FakeDelivery : newsletter::MailDelivery {
     if (static_cast<int>(sent.size()) == fail_on_send) throw platform::Exception("refused");
     sent.push_back(current);
   }
+  void SendNext() override {
+    calls.push_back("send next");
+    if (static_cast<int>(sent.size()) == fail_on_send) throw platform::Exception("refused");
+    sent.push_back(current);
+  }
   void Disconnect() override { calls.push_back("disconnect"); }
 };
 
@@ -54,6 +59,11 @@ TEST(SendRun, GroupsTakeFiveWhileMoreThanFiveRemainThenTheRest) {
     EXPECT_EQ(run.GroupCount(), static_cast<int>(c.bcc_sizes.size()));
     for (size_t i = 0; i < d.sent.size(); ++i) EXPECT_EQ(d.sent[i].bcc.size(), c.bcc_sizes[i]);
     EXPECT_EQ(progress, c.progress);
+    // One connection carries every group and ends after the last.
+    std::vector<std::string> calls;
+    for (size_t i = 0; i < c.bcc_sizes.size(); ++i) calls.insert(calls.end(), {"envelope", "send next"});
+    calls.push_back("disconnect");
+    EXPECT_EQ(d.calls, calls);
     // Every group goes To the list's own address: no subscriber's address
     // is shown to the others of the group.
     size_t next = 1;
@@ -74,7 +84,7 @@ TEST(SendRun, EntriesAreTrimmedAndThoseWithoutAnAddressAreSkippedInEveryPlace) {
   grouped.RunGrouped(d, " owner@x.org ", nullptr);
   ASSERT_EQ(d.sent.size(), 1u);
   EXPECT_EQ(d.sent[0], (Envelope{"owner@x.org", {"b@x.org", "c@x.org"}}));
-  EXPECT_EQ(d.calls, (std::vector<std::string>{"envelope", "connect", "send", "disconnect"}));
+  EXPECT_EQ(d.calls, (std::vector<std::string>{"envelope", "send next", "disconnect"}));
 
   SendRun single(entries);
   FakeDelivery s;

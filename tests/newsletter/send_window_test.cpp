@@ -49,6 +49,22 @@ struct RecordingMailer : newsletter::Mailer {
     if (OnOpen) OnOpen();
   }
   void Send() override {
+    Deliver();
+    if (OnClosed) OnClosed();
+  }
+  // As the real client: one connection for every message until Disconnect;
+  // a failure ends it.
+  void SendNext() override {
+    if (!open) Connect();
+    open = true;
+    try {
+      Deliver();
+    } catch (...) {
+      Disconnect();
+      throw;
+    }
+  }
+  void Deliver() {
     int n = static_cast<int>(sent.size());
     if (OnSending) OnSending();
     if (during) during(n);
@@ -63,9 +79,12 @@ struct RecordingMailer : newsletter::Mailer {
       if (!proceed) throw platform::Exception("550 No such user");
     }
     sent.push_back({envelope, body, subject});
-    if (OnClosed) OnClosed();
   }
-  void Disconnect() override {}
+  void Disconnect() override {
+    if (open && OnClosed) OnClosed();
+    open = false;
+  }
+  bool open = false;
   void Cancel() override { cancelled = true; }
 };
 
