@@ -45,8 +45,8 @@ TEST(ServerCheck, ReportsSuccessOrTheExactFailure) {
        "The POP3 server answered, the connection was secured with SSL/TLS, and tester logged in."},
       {"pop3s wrong password", TProtocol::Pop3, {pops, secTLS, pop.user(), "nope", trusted}, false,
        "The test failed: -ERR"},
-      {"pop3 plain where TLS is required", TProtocol::Pop3, {pop.address(), secNone, pop.user(), pop.password(), {}},
-       false, "The test failed: -ERR"},
+      {"pop3 stls login", TProtocol::Pop3, {pop.address(), secStartTLS, pop.user(), pop.password(), trusted}, true,
+       "The POP3 server answered, the connection was secured with STARTTLS, and tester logged in."},
       {"nothing listening", TProtocol::Smtp, {nobody, secNone, "", "", {}}, false, "The test failed: [10061]"},
   };
   for (const auto& c : cases) {
