@@ -178,8 +178,15 @@ void TOptionsForm::CreateServerGroup() {
   TestStatus->setObjectName("TestStatus");
   TestStatus->setWordWrap(true);
   TestStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The dialog has a fixed size: room for a failure with its fingerprint,
+  // and for the trust button, is kept from the start.
+  TestStatus->setMinimumHeight(TestStatus->fontMetrics().lineSpacing() * 4);
+  TestStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   TrustButton = new QPushButton("Show && Trust Certificate...", GroupBox1);
   TrustButton->setObjectName("TrustButton");
+  QSizePolicy keep = TrustButton->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  TrustButton->setSizePolicy(keep);
   TrustButton->setVisible(false);
 
   auto with = [](QWidget* field, QWidget* beside) {

@@ -66,6 +66,7 @@ void TOptionsForm::RunTest(TProtocol protocol) {
   Pop3Test->setEnabled(true);
   SmtpTest->setEnabled(true);
   TestStatus->setText(Q(check.text));
+  TestStatus->setToolTip(Q(check.text));  // a fingerprint may not fit the line
   if (check.untrusted && !check.certificate.Empty()) {
     refused_protocol_ = protocol;
     refused_access_ = access;
