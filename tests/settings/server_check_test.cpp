@@ -55,8 +55,9 @@ TEST(ServerCheck, ReportsSuccessOrTheExactFailure) {
     EXPECT_EQ(check.ok, c.ok);
     EXPECT_EQ(check.text.rfind(c.text, 0), 0u) << check.text;
     EXPECT_EQ(check.untrusted, std::string(c.name) == "smtp untrusted");
-    if (c.access.security != secNone && c.name != std::string("nothing listening"))
-      EXPECT_EQ(check.certificate.Fingerprint, cert.fingerprint);
+    // Every secured attempt saw the server's certificate, the refused one too.
+    const std::string seen = c.access.security == secNone ? "" : cert.fingerprint;
+    EXPECT_EQ(check.certificate.Fingerprint, seen);
   }
   // Only the right password reached the server, and only over TLS: the
   // untrusted attempt ended before any login.
