@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "newsletter/send_run.h"
+#include "newsletter/window_settings.h"
 #include "transport/smtp_session.h"
 
 namespace newsletter {
@@ -19,6 +20,7 @@ class Mailer : public MailDelivery, public transport::TSmtpEvents {
   virtual void SetSender(const std::string& name, const std::string& address) = 0;
   virtual void SetServer(const std::string& server) = 0;
   virtual void SetTimeOut(int seconds) = 0;
+  virtual void SetSecurity(const SmtpSecurity& security) = 0;
   // Replaces the attachments, reading each file whole now (once per run).
   // EInOutError naming the file when one cannot be read.
   virtual void SetAttachments(const std::vector<std::string>& paths) = 0;

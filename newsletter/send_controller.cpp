@@ -133,6 +133,7 @@ void SendController::SendNow1Click() {
     if (!mailer_) throw platform::Exception("No mail client is set up for sending.");
     mailer_->SetSender(settings.sender_name, settings.sender_address);
     mailer_->SetServer(settings.smtp_server);
+    mailer_->SetSecurity(settings.smtp_security);
     // Attachments are read once for the whole run; an unreadable one ends
     // the run like any other failure, with the window back.
     mailer_->SetAttachments(documents_.Attachments());

@@ -17,6 +17,11 @@ class SmtpMailer : public Mailer {
   }
   void SetServer(const std::string& server) override { session_.SetServer(server); }
   void SetTimeOut(int seconds) override { session_.SetTimeOut(seconds); }
+  void SetSecurity(const SmtpSecurity& s) override {
+    session_.SetSecurity(s.security);
+    session_.SetTrustedCertificates(s.trusted);
+    session_.SetLogin(s.user, s.password);
+  }
   void SetAttachments(const std::vector<std::string>& paths) override {
     mail::TmsAttList& attachments = session_.Message().Attachments();
     attachments.Clear();

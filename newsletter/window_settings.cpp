@@ -3,6 +3,7 @@
 #include "platform/text.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
+#include "settings/server_access.h"
 
 namespace newsletter {
 
@@ -17,6 +18,13 @@ void ReadProgramOptions(WindowSettings& s) {
   s.data_folder = Read(reg, options::kPath);
   s.watched_address = Read(reg, options::kMonitor);
   if (const auto server = ReadIfExists(reg, options::kSmtpServer)) s.smtp_server = *server;
+  SmtpSecurity& security = s.smtp_security;
+  security.security = settings::SecurityFromText(Read(reg, options::kSmtpSecurity));
+  security.user = Read(reg, options::kSmtpUsername);
+  security.password = Read(reg, options::kSmtpPassword);
+  security.trusted = settings::TrustedFor(
+      Read(reg, options::kTrustedCertificates),
+      settings::ServerIdentity(settings::TProtocol::Smtp, s.smtp_server, security.security));
   if (const auto name = ReadIfExists(reg, options::kSenderName)) s.sender_name = platform::CutShortString(*name);
   if (const auto address = ReadIfExists(reg, options::kSenderEmail))
     s.sender_address = platform::CutShortString(*address);

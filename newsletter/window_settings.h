@@ -8,12 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "transport/tls.h"
+
 namespace newsletter {
+
+// How the send run's connection is protected and who logs in.
+struct SmtpSecurity {
+  transport::TSecurity security = transport::secNone;  // Options "SMTP Security"
+  std::vector<std::string> trusted;  // fingerprints trusted for the SMTP server
+  std::string user;                  // Options "SMTP Username"; no login when empty
+  std::string password;              // Options "SMTP Password"
+};
 
 struct WindowSettings {
   std::string data_folder;      // Options "Path"
   std::string watched_address;  // Options "Monitor", for the unsubscribe footer
   std::string smtp_server;      // Options "SMTP Server"
+  SmtpSecurity smtp_security;
   // The sender of every newsletter message: the Options values at a refresh,
   // the list's own at a selection; each at most 255 bytes.
   std::string sender_name;
@@ -24,7 +35,9 @@ struct WindowSettings {
 
 // The settings refresh: "Path" and "Monitor" always (empty when absent);
 // "SMTP Server", "Sender Name" and "Sender E-mail" only when present, else
-// the values stay as they were. Creates the Options key when missing.
+// the values stay as they were; the security, login and trusted certificates
+// as they are stored now (absent: plain, no login). Creates the Options key
+// when missing.
 void ReadProgramOptions(WindowSettings& settings);
 
 // The names of the mailing lists, in the store's order (creates the key).

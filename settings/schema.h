@@ -66,6 +66,13 @@ inline constexpr TText kPop3Server{"POP3 Server"};  // host or host:port
 inline constexpr TText kPop3Username{"POP3 Username"};
 inline constexpr TText kPop3Password{"POP3 Password"};  // as typed, not enciphered
 inline constexpr TText kSmtpServer{"SMTP Server"};  // host or host:port
+// "None", "STARTTLS" or "SSL/TLS"; absent or unknown is None (server_access.h).
+inline constexpr TText kSmtpSecurity{"SMTP Security"};
+inline constexpr TText kPop3Security{"POP3 Security"};
+inline constexpr TText kSmtpUsername{"SMTP Username"};  // no login when empty
+inline constexpr TText kSmtpPassword{"SMTP Password"};  // as typed, like the POP3 one
+// Lines "host:port AB:CD:...": certificates trusted for one server each.
+inline constexpr TText kTrustedCertificates{"Trusted Certificates"};
 inline constexpr TNumber kPop3Timeout{"POP3 Timeout"};  // seconds
 inline constexpr TNumber kInterval{"Interval"};  // minutes between polls, stored as typed
 inline constexpr TFlag kGrouped{"Grouped"};  // send in groups of five
@@ -118,19 +125,25 @@ void Write(TRegistry& reg, TNumber value, int number);
 
 // ---- Whole keys ----
 
-// What the options dialog edits of the Options key; its Save writes all nine.
+// What the options dialog edits of the Options key; its Save writes all
+// thirteen. The securities are their stored texts ("None", "STARTTLS",
+// "SSL/TLS").
 struct TEditedOptions {
   std::string monitor;
   std::string pop3_server;
   std::string pop3_username;
   std::string pop3_password;
   std::string smtp_server;
+  std::string pop3_security = "None";
+  std::string smtp_security = "None";
+  std::string smtp_username;
+  std::string smtp_password;
   int pop3_timeout = 60;
   std::string interval;  // as typed: nothing checks that it is a number
   bool grouped = false;
   bool systray = false;
 };
-// Calls put(value, data) for each of the nine, in the order they are written.
+// Calls put(value, data) for each of the thirteen, in the order they are written.
 template <class F>
 void ForEachEditedOption(const TEditedOptions& o, F&& put) {
   put(options::kMonitor, o.monitor);
@@ -138,12 +151,16 @@ void ForEachEditedOption(const TEditedOptions& o, F&& put) {
   put(options::kPop3Username, o.pop3_username);
   put(options::kPop3Password, o.pop3_password);
   put(options::kSmtpServer, o.smtp_server);
+  put(options::kPop3Security, o.pop3_security);
+  put(options::kSmtpSecurity, o.smtp_security);
+  put(options::kSmtpUsername, o.smtp_username);
+  put(options::kSmtpPassword, o.smtp_password);
   put(options::kPop3Timeout, o.pop3_timeout);
   put(options::kInterval.AsText(), o.interval);
   put(options::kGrouped, o.grouped);
   put(options::kSystray, o.systray);
 }
-// Opens the Options key (creating it) and writes the nine values.
+// Opens the Options key (creating it) and writes the thirteen values.
 void WriteOptions(TRegistry& reg, const TEditedOptions& options);
 
 // The settings of one mailing list.

@@ -54,7 +54,7 @@ class TShownValues {
 // What the options dialog shows of the Options key, remembered as shown.
 void RememberOptions(TShownValues& shown, const TEditedOptions& options);
 // The dialog's Save of the Options key: opens it (creating it) and writes
-// those of the nine values that the user changed or that the key lacks.
+// those of the thirteen values that the user changed or that the key lacks.
 void SaveOptions(TRegistry& reg, const TEditedOptions& options, TShownValues& shown);
 
 // Likewise for the ten values of a list key; the list's name is not a value.

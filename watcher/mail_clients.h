@@ -23,6 +23,8 @@ class TRequestMailbox {
   virtual void SetTimeOut(int seconds) = 0;
   virtual void SetUserName(const std::string& user) = 0;
   virtual void SetPassword(const std::string& password) = 0;
+  // How the connection is protected, and the fingerprints trusted for it.
+  virtual void SetSecurity(transport::TSecurity security, const std::vector<std::string>& trusted) = 0;
 
   // Logs in and keeps the connection, reads every waiting message's header
   // lines, and answers their Subject and From values in mailbox order.
@@ -52,6 +54,9 @@ class TReplySender : public transport::TSmtpEvents {
 
   virtual void SetServer(const std::string& server) = 0;
   virtual std::string Server() const = 0;
+  virtual void SetSecurity(transport::TSecurity security, const std::vector<std::string>& trusted) = 0;
+  // The login; none when user is empty.
+  virtual void SetLogin(const std::string& user, const std::string& password) = 0;
 
   // Body from the reply's file, one recipient, the list owner as sender, over
   // a connection of its own. Whatever happens the connection is closed, and

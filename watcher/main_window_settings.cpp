@@ -6,6 +6,7 @@
 #include "settings/data_layout.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
+#include "settings/server_access.h"
 #include "settings/ui/list_names_watch.h"
 #include "watcher/main_window.h"
 
@@ -19,6 +20,12 @@ void TForm1::ApplyMailOptions(settings::TRegistry& reg) {
   pop_->SetUserName(settings::Read(reg, options::kPop3Username));
   pop_->SetPassword(settings::Read(reg, options::kPop3Password));
   smtp_->SetServer(settings::Read(reg, options::kSmtpServer));
+  const settings::TServerAccess pop = settings::ReadPop3Access(reg);
+  pop_->SetSecurity(pop.security, pop.trusted);
+  // The replies log in as penwright's send runs do.
+  const settings::TServerAccess smtp = settings::ReadSmtpAccess(reg);
+  smtp_->SetSecurity(smtp.security, smtp.trusted);
+  smtp_->SetLogin(smtp.user, smtp.password);
 }
 
 void TForm1::RefreshListNames() {

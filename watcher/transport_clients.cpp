@@ -35,6 +35,10 @@ class TPopMailbox : public TRequestMailbox {
   void SetTimeOut(int seconds) override { pop_.SetTimeOut(seconds); }
   void SetUserName(const std::string& user) override { pop_.UserName = user; }
   void SetPassword(const std::string& password) override { pop_.Password = password; }
+  void SetSecurity(transport::TSecurity security, const std::vector<std::string>& trusted) override {
+    pop_.Security = security;
+    pop_.TrustedCertificates = trusted;
+  }
 
   std::vector<TRequestMail> ReadRequests() override {
     pop_.Connect();
@@ -71,6 +75,11 @@ class TSmtpReplySender : public TReplySender {
 
   void SetServer(const std::string& server) override { session_.SetServer(server); }
   std::string Server() const override { return session_.Server(); }
+  void SetSecurity(transport::TSecurity security, const std::vector<std::string>& trusted) override {
+    session_.SetSecurity(security);
+    session_.SetTrustedCertificates(trusted);
+  }
+  void SetLogin(const std::string& user, const std::string& password) override { session_.SetLogin(user, password); }
 
   void Send(const TReply& reply) override {
     // Whatever became of the last reply, this one goes to its own requester.

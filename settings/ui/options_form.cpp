@@ -65,6 +65,10 @@ void TOptionsForm::ConnectHandlers() {
   connect(CheckBox6, &QCheckBox::toggled, this, [this] { CheckBox6Click(); });
   connect(CheckBox7, &QCheckBox::toggled, this, [this] { CheckBox7Click(); });
   connect(ComboBox1, &QComboBox::editTextChanged, this, guard(&TOptionsForm::ComboBox1Change));
+  connect(Pop3Test, &QPushButton::clicked, this, guard(&TOptionsForm::Pop3TestClick));
+  connect(SmtpTest, &QPushButton::clicked, this, guard(&TOptionsForm::SmtpTestClick));
+  connect(TrustButton, &QPushButton::clicked, this, guard(&TOptionsForm::TrustButtonClick));
+  connect(Pop3Security, &QComboBox::currentIndexChanged, this, [this] { Pop3SecurityChange(); });
 }
 
 bool TOptionsForm::Load() { return ui::Guarded(this, [&] { FormCreate(); }); }
@@ -90,6 +94,10 @@ TEditedOptions TOptionsForm::EditedOptions() const {
   edited.pop3_username = S(Edit2->text());
   edited.pop3_password = S(Edit3->text());
   edited.smtp_server = S(Edit6->text());
+  edited.pop3_security = S(Pop3Security->currentText());
+  edited.smtp_security = S(SmtpSecurity->currentText());
+  edited.smtp_username = S(SmtpUsername->text());
+  edited.smtp_password = S(SmtpPassword->text());
   edited.pop3_timeout = SpinEdit1->value();
   edited.interval = S(Edit10->text());
   edited.grouped = CheckBox8->isChecked();
@@ -124,6 +132,10 @@ void TOptionsForm::FormCreate() {
   Edit2->setText(Q(Read(reg, options::kPop3Username)));
   Edit3->setText(Q(Read(reg, options::kPop3Password)));
   Edit6->setText(Q(Read(reg, options::kSmtpServer)));
+  ShowSecurity(*Pop3Security, Read(reg, options::kPop3Security));
+  ShowSecurity(*SmtpSecurity, Read(reg, options::kSmtpSecurity));
+  SmtpUsername->setText(Q(Read(reg, options::kSmtpUsername)));
+  SmtpPassword->setText(Q(Read(reg, options::kSmtpPassword)));
   Edit10->setText(Q(Read(reg, options::kInterval.AsText())));
 
   // A stored value that cannot be used is reported, but must not keep the

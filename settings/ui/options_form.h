@@ -17,6 +17,7 @@
 #include <string>
 
 #include "settings/schema.h"
+#include "settings/server_check.h"
 #include "settings/shown_values.h"
 
 class QCheckBox;
@@ -74,6 +75,22 @@ class TOptionsForm : public QDialog {
   void CheckBox6Click();
   void CheckBox7Click();
 
+  // ---- Security, login and Test (options_security.cpp) ----
+  // Tries the server as the fields now describe it and shows the outcome
+  // in TestStatus; the window stays usable meanwhile.
+  void Pop3TestClick();
+  void SmtpTestClick();
+  // After a Test refused the certificate: shows it and, when the user
+  // agrees, trusts exactly it for the tested server.
+  void TrustButtonClick();
+  // The plain-text warning follows the POP3 security choice.
+  void Pop3SecurityChange();
+  // Asks whether to trust the certificate described by text for server;
+  // a question box unless a test puts an answer in its place.
+  std::function<bool(TOptionsForm&, const std::string& server, const std::string& text)> ConfirmTrust;
+  // How long each wait of a Test may take, in seconds.
+  int test_timeout = 30;
+
   // ---- Field help (options_help.cpp) ----
   void createhelp();
   void callhelp(const std::string& file);
@@ -108,6 +125,16 @@ class TOptionsForm : public QDialog {
   QSpinBox* SpinEdit1 = nullptr;
   QCheckBox* CheckBox5 = nullptr;
   QCheckBox* CheckBox8 = nullptr;
+  // The choices read "None", "STARTTLS", "SSL/TLS", as stored.
+  QComboBox* Pop3Security = nullptr;
+  QLabel* Pop3PlainNote = nullptr;  // shown while POP3 security is None
+  QPushButton* Pop3Test = nullptr;
+  QComboBox* SmtpSecurity = nullptr;
+  QLineEdit* SmtpUsername = nullptr;
+  QLineEdit* SmtpPassword = nullptr;
+  QPushButton* SmtpTest = nullptr;
+  QLabel* TestStatus = nullptr;      // the last Test's outcome
+  QPushButton* TrustButton = nullptr;  // shown while a refused certificate can be trusted
 
   QGroupBox* GroupBox2 = nullptr;  // " Subscription "
   QComboBox* ComboBox1 = nullptr;
@@ -141,6 +168,8 @@ class TOptionsForm : public QDialog {
   void FillListNames();
   void InstallHelpTriggers();
   void ForgetShownList(const std::string& list);
+  void RunTest(TProtocol protocol);
+  void ShowSecurity(QComboBox& box, const std::string& stored);
   // Whether Save must write a reply box to its file: the box is not what was
   // read from that file, or the user changed it, or the file is gone.
   bool ReplyToWrite(const QPlainTextEdit& memo, const std::optional<QString>& shown, const std::string& path) const;
@@ -155,6 +184,10 @@ class TOptionsForm : public QDialog {
   // shows something else (the previous list's text or the default).
   std::optional<QString> subscribe_reply_shown_;
   std::optional<QString> unsubscribe_reply_shown_;
+  // The last Test that refused a certificate: what was tried, and the check.
+  TProtocol refused_protocol_ = TProtocol::Smtp;
+  TServerAccess refused_access_;
+  TServerCheck refused_check_;
 };
 
 }  // namespace settings

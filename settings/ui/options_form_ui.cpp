@@ -152,12 +152,64 @@ void TOptionsForm::CreateServerGroup() {
   SpinEdit1->setValue(kDefaultTimeout);
   CheckBox5 = MakeCheck(GroupBox1, "CheckBox5", "Start Sifter in the S&ystem Tray");
   CheckBox8 = MakeCheck(GroupBox1, "CheckBox8", "Send in groups of 5");
+  auto security = [&](const char* name, const QString& hint) {
+    auto* box = new QComboBox(GroupBox1);
+    box->setObjectName(name);
+    box->addItems({"None", "STARTTLS", "SSL/TLS"});
+    box->setToolTip(hint);
+    return box;
+  };
+  auto test = [&](const char* name, const QString& hint) {
+    auto* b = new QPushButton("Test", GroupBox1);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    return b;
+  };
+  Pop3Security = security("Pop3Security", "How the connection to the incoming mail server is protected");
+  Pop3PlainNote = new QLabel("The password travels unencrypted.", GroupBox1);
+  Pop3PlainNote->setObjectName("Pop3PlainNote");
+  Pop3Test = test("Pop3Test", "Connect to the incoming mail server and log in");
+  SmtpSecurity = security("SmtpSecurity", "How the connection to the outbound mail server is protected");
+  SmtpUsername = MakeEdit(GroupBox1, "SmtpUsername", "Outbound mail server username; none when empty");
+  SmtpPassword = MakeEdit(GroupBox1, "SmtpPassword", "Outbound mail server password");
+  SmtpPassword->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+  SmtpTest = test("SmtpTest", "Connect to the outbound mail server and log in");
+  TestStatus = new QLabel(GroupBox1);
+  TestStatus->setObjectName("TestStatus");
+  TestStatus->setWordWrap(true);
+  TestStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // The dialog has a fixed size: room for a failure with its fingerprint,
+  // and for the trust button, is kept from the start.
+  TestStatus->setMinimumHeight(TestStatus->fontMetrics().lineSpacing() * 4);
+  TestStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  TrustButton = new QPushButton("Show && Trust Certificate...", GroupBox1);
+  TrustButton->setObjectName("TrustButton");
+  QSizePolicy keep = TrustButton->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  TrustButton->setSizePolicy(keep);
+  TrustButton->setVisible(false);
+
+  auto with = [](QWidget* field, QWidget* beside) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(field, 1);
+    row->addWidget(beside);
+    return row;
+  };
+  auto labelled = [&](const QString& caption, QWidget* buddy, QLayout* row) {
+    auto* label = new QLabel(caption);
+    label->setBuddy(buddy);
+    form->addRow(label, row);
+  };
 
   AddRow(form, "&E-mail Addr:", Edit9);
-  AddRow(form, "&POP3 Server:", Edit1);
+  labelled("&POP3 Server:", Edit1, with(Edit1, Pop3Test));
+  labelled("Securit&y:", Pop3Security, with(Pop3Security, Pop3PlainNote));
   AddRow(form, "&Username:", Edit2);
   AddRow(form, "&Password:", Edit3);
-  AddRow(form, "SM&TP Server:", Edit6);
+  labelled("SM&TP Server:", Edit6, with(Edit6, SmtpTest));
+  AddRow(form, "Security:", SmtpSecurity);
+  AddRow(form, "SMTP User:", SmtpUsername);
+  AddRow(form, "SMTP Password:", SmtpPassword);
   // The two short number fields share a row.
   auto* numbers = new QHBoxLayout;
   Edit10->setMaximumWidth(60);
@@ -173,6 +225,8 @@ void TOptionsForm::CreateServerGroup() {
   form->addRow(interval_label, numbers);
   form->addRow(CheckBox5);
   form->addRow(CheckBox8);
+  form->addRow(TestStatus);
+  form->addRow(TrustButton);
 }
 
 void TOptionsForm::CreateSubscriptionGroup() {

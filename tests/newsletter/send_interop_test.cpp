@@ -12,6 +12,7 @@
 #include "settings/registry.h"
 #include "support/mail_servers.h"
 #include "support/scripted_server.h"
+#include "support/test_certificates.h"
 #include "window_fixture.h"
 
 namespace {
@@ -159,6 +160,50 @@ TEST_F(SendInteropTest, AGroupedRunOfAnEmptyListSendsNothing) {
   EXPECT_EQ(window->windowTitle(), "Error");
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(sink.Deliveries().empty());
+}
+
+// A grouped run through a submission server that wants STARTTLS and a
+// login, as mail providers do. Its certificate comes from the test CA, which
+// the system does not know, so it is trusted by fingerprint for this server.
+// A wrong password ends the run with the server's own words and delivers
+// nothing.
+TEST_F(SendInteropTest, GroupedRunOverStartTlsWithALogin) {
+  testsupport::TestCertificates certs;
+  const auto cert = certs.Make("submission", testsupport::CertKind::Good);
+  testsupport::SmtpSink submission({.tls = testsupport::SmtpSinkOptions::Tls::StartTls, .cert = cert.cert,
+                                    .key = cert.key, .user = "ann", .password = "letmein"});
+  struct Case {
+    const char* password;
+    size_t delivered;
+  } cases[] = {{"wrong", 0}, {"letmein", 3}};
+  Subscribers(Readers(12));
+  SetFlag(kOptions, "Grouped", true);
+  SetOption("SMTP Server", submission.address());
+  SetOption("SMTP Security", "STARTTLS");
+  SetOption("SMTP Username", "ann");
+  SetOption("Trusted Certificates", submission.address() + " " + cert.fingerprint + "\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    SetOption("SMTP Password", c.password);
+    Open();
+    ui.Edit1->setText("Spring news");
+    ui.RichEdit1->setPlainText("Dear readers,");
+    ui.SendNow1->trigger();
+    if (c.delivered == 0) {
+      EXPECT_EQ(window->windowTitle(), "Error");
+      EXPECT_TRUE(window->Panel(3).startsWith("Error: 535")) << window->Panel(3).toStdString();
+    } else {
+      EXPECT_NE(window->windowTitle(), "Error") << window->Panel(3).toStdString();
+      EXPECT_EQ(submission.WaitForDeliveries(c.delivered).size(), c.delivered);
+    }
+  }
+  EXPECT_EQ(submission.Deliveries().size(), 3u);
+  // One login for the wrong password, then the right one for each
+  // connection the run opened (however many that is).
+  const auto logins = submission.Logins();
+  ASSERT_GE(logins.size(), 2u);
+  EXPECT_EQ(logins[0], "PLAIN ann wrong");
+  for (size_t i = 1; i < logins.size(); ++i) EXPECT_EQ(logins[i], "PLAIN ann letmein");
 }
 
 // The same window against scripted servers: how a run ends when the server

@@ -30,6 +30,7 @@ struct RecordingMailer : newsletter::Mailer {
   std::vector<std::string> body;
   std::string subject, server, sender_name, sender_address;
   int timeout = 0;
+  newsletter::SmtpSecurity security;
   Envelope envelope;
   bool cancelled = false;
   int reject_in_message = -1;       // message index whose first BCC is refused
@@ -38,6 +39,7 @@ struct RecordingMailer : newsletter::Mailer {
   void SetSender(const std::string& n, const std::string& a) override { sender_name = n, sender_address = a; }
   void SetServer(const std::string& s) override { server = s; }
   void SetTimeOut(int s) override { timeout = s; }
+  void SetSecurity(const newsletter::SmtpSecurity& s) override { security = s; }
   void SetAttachments(const std::vector<std::string>& paths) override {
     attachments.clear();
     for (const auto& p : paths) attachments.push_back(platform::ReadFileBytes(p));

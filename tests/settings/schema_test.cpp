@@ -41,7 +41,8 @@ TEST(Schema, SavingWritesEveryValueUnderItsStoredSpelling) {
 
   EXPECT_EQ(StoredNames(reg, "\\Software\\Penwright\\Options\\"),
             (Names{"Monitor", "POP3 Server", "POP3 Username", "POP3 Password", "SMTP Server", "POP3 Timeout",
-                   "Interval", "Grouped", "Systray"}));
+                   "Interval", "Grouped", "Systray", "POP3 Security", "SMTP Security", "SMTP Username",
+                   "SMTP Password"}));
   EXPECT_EQ(StoredNames(reg, "\\Software\\Penwright\\Mailing Lists\\News\\"),
             (Names{"Subscribe", "Unsubscribe", "Return E-mail", "Senders Name", "Reply Subscribe",
                    "Reply UnSubscribe", "Append UnSubscribe", "Delete", "Use Header", "Use Signature"}));

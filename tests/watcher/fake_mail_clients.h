@@ -28,12 +28,15 @@ class TFakeMailbox : public TRequestMailbox {
   std::vector<int> deleted;
   std::string server, user;
   int timeout = -1;
+  transport::TSecurity security = transport::secNone;
+  std::vector<std::string> trusted;
 
   void SetServer(const std::string& s) override { server = s; }
   std::string Server() const override { return server; }
   void SetTimeOut(int seconds) override { timeout = seconds; }
   void SetUserName(const std::string& u) override { user = u; }
   void SetPassword(const std::string&) override {}
+  void SetSecurity(transport::TSecurity s, const std::vector<std::string>& t) override { security = s, trusted = t; }
 
   std::vector<TRequestMail> ReadRequests() override {
     ++reads;
@@ -93,10 +96,14 @@ class TFakeReplySender : public TReplySender {
   Outcome outcome = Outcome::Sent;
   std::function<void()> during_send;
   std::vector<TReply> sent;
-  std::string server;
+  std::string server, user, password;
+  transport::TSecurity security = transport::secNone;
+  std::vector<std::string> trusted;
 
   void SetServer(const std::string& s) override { server = s; }
   std::string Server() const override { return server; }
+  void SetSecurity(transport::TSecurity s, const std::vector<std::string>& t) override { security = s, trusted = t; }
+  void SetLogin(const std::string& u, const std::string& p) override { user = u, password = p; }
   void Send(const TReply& reply) override {
     if (OnOpen) OnOpen();
     if (during_send) during_send();

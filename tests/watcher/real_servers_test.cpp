@@ -4,7 +4,10 @@
 
 #include <QToolButton>
 
+#include <optional>
+
 #include "support/mail_servers.h"
+#include "support/test_certificates.h"
 #include "window_fixture.h"
 
 namespace watcher {
@@ -33,20 +36,52 @@ std::string BodyOf(const std::string& message) {
 
 using RealServersTest = testing::WindowFixture;
 
-TEST_F(RealServersTest, AFullCycle) {
-  testsupport::Pop3Mailbox box;
-  testsupport::SmtpSink sink;
+// The whole cycle once in plain text, as stores from before TLS have it,
+// and once as a provider asks for it: POP3 over TLS from the first byte,
+// the replies over STARTTLS with a login. The test CA is no CA the system
+// knows, so both certificates are trusted by fingerprint, as a company
+// with its own certificate would trust its servers.
+struct FullCycleCase {
+  const char* name;
+  bool secure;
+};
+class FullCycleTest : public testing::WindowFixture, public ::testing::WithParamInterface<FullCycleCase> {};
+
+TEST_P(FullCycleTest, AFullCycle) {
+  const bool secure = GetParam().secure;
+  std::optional<testsupport::TestCertificates> certs;
+  testsupport::TestCertificates::Issued cert;
+  if (secure) {
+    certs.emplace();
+    cert = certs->Make("cycle", testsupport::CertKind::Good);
+  }
+  testsupport::Pop3Mailbox box(secure ? testsupport::Pop3Options{.cert = cert.cert, .key = cert.key}
+                                      : testsupport::Pop3Options{});
+  testsupport::SmtpSinkOptions sink_options;
+  if (secure)
+    sink_options = {.tls = testsupport::SmtpSinkOptions::Tls::StartTls, .cert = cert.cert, .key = cert.key,
+                    .user = "ann", .password = "letmein"};
+  testsupport::SmtpSink sink(sink_options);
+  const std::string pop_server = secure ? "127.0.0.1:" + std::to_string(box.tls_port()) : box.address();
   box.AddMessage(Mail("Ann Example <ann@x.org>", "join news"));
   box.AddMessage(Mail("bob@x.org", "Leave News"));
   box.AddMessage(Mail("\"Carl\" <carl@x.org>", "JOIN CHAT"));
   box.AddMessage(Mail("dora@x.org", "Lunch on Friday?"));
 
   BasicOptions("5");
-  SetOption("POP3 Server", box.address());
+  SetOption("POP3 Server", pop_server);
   SetOption("POP3 Username", box.user());
   SetOption("POP3 Password", box.password());
   SetOption("POP3 Timeout", "10");
   SetOption("SMTP Server", sink.address());
+  if (secure) {
+    SetOption("POP3 Security", "SSL/TLS");
+    SetOption("SMTP Security", "STARTTLS");
+    SetOption("SMTP Username", "ann");
+    SetOption("SMTP Password", "letmein");
+    SetOption("Trusted Certificates", pop_server + " " + cert.fingerprint + "\n" + sink.address() + " " +
+                                          cert.fingerprint + "\n");
+  }
   AddList("news", "Join News", "Leave News");
   AddList("chat", "join chat", "leave chat");
   testsupport::WriteFile(Members("news"), "bob@x.org\r\nzed@x.org\r\n");
@@ -55,7 +90,7 @@ TEST_F(RealServersTest, AFullCycle) {
   form->startbuttonClick();
 
   EXPECT_TRUE(error_reports.empty()) << error_reports.front();
-  const std::string pop = " POP - Connecting to " + box.address();
+  const std::string pop = " POP - Connecting to " + pop_server;
   const std::string smtp = " SMT - Connecting to " + sink.address();
   EXPECT_EQ(LogTexts(), (Texts{
                             " Started Sifting", pop,
@@ -97,7 +132,12 @@ TEST_F(RealServersTest, AFullCycle) {
   auto left = box.Messages();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_NE(left[0].find("Lunch on Friday?"), std::string::npos);
+  if (secure) EXPECT_EQ(sink.Logins(), (Texts(3, "PLAIN ann letmein")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Security, FullCycleTest,
+                         ::testing::Values(FullCycleCase{"Plain", false}, FullCycleCase{"TlsWithLogin", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A wrong password against a real server: logged with the server's reason,
 // the connection let go, and polling goes on; once the password is mended
