@@ -132,7 +132,9 @@ TEST_P(FullCycleTest, AFullCycle) {
   auto left = box.Messages();
   ASSERT_EQ(left.size(), 1u);
   EXPECT_NE(left[0].find("Lunch on Friday?"), std::string::npos);
-  if (secure) EXPECT_EQ(sink.Logins(), (Texts(3, "PLAIN ann letmein")));
+  if (secure) {
+    EXPECT_EQ(sink.Logins(), (Texts(3, "PLAIN ann letmein")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Security, FullCycleTest,
