@@ -9,19 +9,13 @@
 #include <functional>
 #include <memory>
 
-#include "outcome.h"
 #include "support/mail_servers.h"
 #include "support/scripted_server.h"
 #include "support/test_certificates.h"
 #include "transport/remote_pop.h"
 #include "transport/smtp.h"
+#include "transcript.h"
 
-using namespace transport;
-using namespace testsupport::script;
-using testsupport::ScriptedServer;
-using testsupport::ScriptStep;
-using transport_test::Outcome;
-using Steps = std::vector<ScriptStep>;
 
 namespace {
 

@@ -5,18 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "mail/headers.h"
-#include "outcome.h"
 #include "platform/winsock.h"
 #include "support/mail_servers.h"
 #include "support/scripted_server.h"
 #include "transport/remote_pop.h"
+#include "transcript.h"
 
-using namespace transport;
-using namespace testsupport::script;
-using testsupport::ScriptedServer;
-using testsupport::ScriptStep;
-using transport_test::Outcome;
-using Steps = std::vector<ScriptStep>;
 
 namespace {
 

@@ -6,18 +6,12 @@
 #include <functional>
 
 #include "event_log.h"
-#include "outcome.h"
 #include "platform/winsock.h"
 #include "support/scripted_server.h"
 #include "transport/remote_pop.h"
+#include "transcript.h"
 
-using namespace transport;
-using namespace testsupport::script;
-using testsupport::ScriptedServer;
-using testsupport::ScriptStep;
 using transport_test::EventLog;
-using transport_test::Outcome;
-using Steps = std::vector<ScriptStep>;
 
 namespace {
 

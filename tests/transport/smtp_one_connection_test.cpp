@@ -4,17 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "outcome.h"
 #include "platform/winsock.h"
 #include "support/scripted_server.h"
 #include "transport/smtp.h"
+#include "transcript.h"
 
-using namespace transport;
-using namespace testsupport::script;
-using testsupport::ScriptedServer;
-using testsupport::ScriptStep;
-using transport_test::Outcome;
-using Steps = std::vector<ScriptStep>;
 
 namespace {
 

@@ -4,17 +4,11 @@
 
 #include <functional>
 
-#include "outcome.h"
 #include "support/mail_servers.h"
 #include "support/scripted_server.h"
 #include "transport/smtp_session.h"
+#include "transcript.h"
 
-using namespace transport;
-using namespace testsupport::script;
-using testsupport::ScriptedServer;
-using testsupport::ScriptStep;
-using transport_test::Outcome;
-using Steps = std::vector<ScriptStep>;
 using Texts = std::vector<std::string>;
 
 namespace {

@@ -10,20 +10,14 @@
 #include <random>
 
 #include "event_log.h"
-#include "outcome.h"
 #include "platform/winsock.h"
 #include "support/scripted_server.h"
 #include "support/test_support.h"
 #include "transport/greeting_name.h"
 #include "transport/smtp.h"
+#include "transcript.h"
 
-using namespace transport;
-using namespace testsupport::script;
-using testsupport::ScriptedServer;
-using testsupport::ScriptStep;
 using transport_test::EventLog;
-using transport_test::Outcome;
-using Steps = std::vector<ScriptStep>;
 
 namespace {
 
