@@ -377,7 +377,7 @@ void TmsSMTP::Transaction() {
   if (OnPrepare) OnPrepare(this);
   // Deleted (with its file) however this ends.
   std::unique_ptr<platform::TStream> spool;
-  if (reuse_body_ && body_kept_) {
+  if (reuse_body_ && body_kept_ && kept_for_ == &message) {
     auto text = std::make_unique<platform::TMemoryStream>();
     message.EncodeHeadersToStream(*text);
     text->Seek(0, platform::SeekOrigin::End);
@@ -393,6 +393,7 @@ void TmsSMTP::Transaction() {
       spool->SetPosition(start);
       spool->ReadBuffer(kept_body_.data(), static_cast<int64_t>(kept_body_.size()));
       body_kept_ = true;
+      kept_for_ = &message;
     }
   }
 

@@ -129,6 +129,7 @@ class TmsSMTP : public TmsMailBase {
   std::vector<std::string> extensions_;
   bool reuse_body_ = false;
   bool body_kept_ = false;
+  const mail::TmsMessage* kept_for_ = nullptr;  // another MailMessage is encoded anew
   std::string kept_body_;  // the encoded text after the top-level headers
 };
 
