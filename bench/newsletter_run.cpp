@@ -83,11 +83,15 @@ class TimedDelivery : public newsletter::MailDelivery {
   }
   void SendNext() override {
     const auto start = Clock::now();
+    smtp_.SetReuseBody(true);  // as the program's mailer does over a run
     smtp_.SendNext();
     ++result_.messages;
     Note(Clock::now() - start);
   }
-  void Disconnect() override { smtp_.Disconnect(); }
+  void Disconnect() override {
+    smtp_.SetReuseBody(false);
+    smtp_.Disconnect();
+  }
 
  private:
   void Note(Clock::duration d) {

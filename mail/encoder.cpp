@@ -402,8 +402,22 @@ void TmsCustomEncoder::Encode() {
   output_->SetSize(output_->Position());
 }
 
+void TmsCustomEncoder::EncodeHeaders() {
+  output_->SetPosition(0);
+  pending_.clear();
+  try {
+    WriteHeaders();
+  } catch (...) {
+    Flush();
+    throw;
+  }
+  Flush();
+  output_->SetSize(output_->Position());
+}
+
 void TmsCustomEncoder::WriteBody() {
   WriteHeaders();
+  header_end_ = output_->Position() + static_cast<int64_t>(pending_.size());
   if (message_.Encoding() == meUU) {
     WriteUU();
   } else {
@@ -710,6 +724,19 @@ void TmsMessage::EncodeToStream(platform::TStream& stream) {
   TmsMessageEncoder encoder(*this);
   encoder.SetOutput(stream);
   encoder.Encode();
+}
+
+int64_t TmsMessage::EncodeToStreamSplit(platform::TStream& stream) {
+  TmsMessageEncoder encoder(*this);
+  encoder.SetOutput(stream);
+  encoder.Encode();
+  return encoder.HeaderEnd();
+}
+
+void TmsMessage::EncodeHeadersToStream(platform::TStream& stream) {
+  TmsMessageEncoder encoder(*this);
+  encoder.SetOutput(stream);
+  encoder.EncodeHeaders();
 }
 
 void TmsArticle::EncodeToStream(platform::TStream& stream) {

@@ -4,6 +4,7 @@
 // client's business, so the text is faithful whatever it is used for.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ class TmsCustomEncoder {
   // Writes the whole message from the output's position 0; the output ends
   // where the text ends.
   void Encode();
+  // Where the top-level header block ended in the text the last Encode
+  // wrote: what follows depends only on the body, the attachments and the
+  // encoding, so a run can keep it and write only the headers anew.
+  int64_t HeaderEnd() const { return header_end_; }
+  // Writes only the top-level header block, as Encode would begin the text.
+  void EncodeHeaders();
   // The top-level header lines.
   virtual void WriteHeaders() = 0;
 
@@ -85,6 +92,7 @@ class TmsCustomEncoder {
   std::string pending_;      // lines not yet handed to the stream (few large writes, not one per line)
   bool long_lines_ = false;  // a body line over 255 bytes (or holding a line break)
   bool eight_bit_ = false;   // a body byte of 128 or more
+  int64_t header_end_ = 0;
 };
 
 class TmsMessageEncoder : public TmsCustomEncoder {

@@ -114,6 +114,13 @@ class TmsMessage : public TmsCustomMessage {
   // Also needs one non-empty address among Recipients, CC and BCC.
   void Validate() const override;
   void EncodeToStream(platform::TStream& stream) override;
+  // Writes the text as EncodeToStream does and returns where its top-level
+  // header block ends; EncodeHeadersToStream writes only that block. What
+  // follows the block depends on the body, attachments and encoding alone,
+  // so a sender that keeps it writes just the headers for a new envelope.
+  // A message that writes itself differently overrides all three.
+  virtual int64_t EncodeToStreamSplit(platform::TStream& stream);
+  virtual void EncodeHeadersToStream(platform::TStream& stream);
   void DecodeFromStream(platform::TStream& stream) override;
   // Also empties Recipients, CC and BCC; Priority and ReturnReceipt stay.
   void Clear() override;

@@ -12,6 +12,7 @@ class SmtpMailer : public Mailer {
   SmtpMailer() : session_(*this) { session_.SetTimeOut(120); }
 
   void SetSender(const std::string& name, const std::string& address) override {
+    EndRun();
     session_.Message().Sender().SetName(name);
     session_.Message().Sender().SetAddress(address);
   }
@@ -23,16 +24,21 @@ class SmtpMailer : public Mailer {
     session_.SetLogin(s.user, s.password);
   }
   void SetAttachments(const std::vector<std::string>& paths) override {
+    EndRun();
     mail::TmsAttList& attachments = session_.Message().Attachments();
     attachments.Clear();
     for (const auto& p : paths) attachments.AddFile(p);
   }
   void SetBody(const std::vector<std::string>& lines) override {
+    EndRun();
     platform::TStringList body;
     for (const auto& l : lines) body.Add(l);
     session_.Message().SetBody(body);
   }
-  void SetSubject(const std::string& subject) override { session_.Message().SetSubject(subject); }
+  void SetSubject(const std::string& subject) override {
+    EndRun();
+    session_.Message().SetSubject(subject);
+  }
   void SetEnvelope(const Envelope& envelope) override {
     mail::TmsMessage& message = session_.Message();
     message.BCC().Clear();
@@ -41,12 +47,31 @@ class SmtpMailer : public Mailer {
     for (const auto& b : envelope.bcc) message.BCC().AddAddress(b, "");
   }
   void Connect() override { session_.Connect(); }
-  void Send() override { session_.Send(); }
-  void SendNext() override { session_.SendNext(); }
-  void Disconnect() override { session_.Disconnect(); }
+  void Send() override {
+    EndRun();
+    session_.Send();
+  }
+  // The groups of a run differ only in their envelope: the newsletter is
+  // encoded for the first and its text reused for the rest, until the run
+  // ends, fails or the message is changed.
+  void SendNext() override {
+    session_.SetReuseBody(true);
+    try {
+      session_.SendNext();
+    } catch (...) {
+      EndRun();
+      throw;
+    }
+  }
+  void Disconnect() override {
+    EndRun();
+    session_.Disconnect();
+  }
   void Cancel() override { session_.Cancel(); }
 
  private:
+  void EndRun() { session_.SetReuseBody(false); }
+
   transport::TSmtpSession session_;
 };
 

@@ -351,6 +351,14 @@ void TmsSMTP::SendNext() {
   SendMessage();
 }
 
+void TmsSMTP::SetReuseBody(bool on) {
+  reuse_body_ = on;
+  if (!on) {
+    body_kept_ = false;
+    std::string().swap(kept_body_);
+  }
+}
+
 void TmsSMTP::Transaction() {
   if (!MailMessage) RaiseSocketError(kErrMailMessageRequired);
   mail::TmsMessage& message = *MailMessage;
@@ -366,10 +374,28 @@ void TmsSMTP::Transaction() {
   }
   if (recipients.empty()) throw mail::EMessageError(mail::kRecipientRequired);
 
-  // Deleted with its file however this ends.
-  auto spool = std::make_unique<TTempFileStream>();
   if (OnPrepare) OnPrepare(this);
-  message.EncodeToStream(*spool);
+  // Deleted (with its file) however this ends.
+  std::unique_ptr<platform::TStream> spool;
+  if (reuse_body_ && body_kept_ && kept_for_ == &message) {
+    auto text = std::make_unique<platform::TMemoryStream>();
+    message.EncodeHeadersToStream(*text);
+    text->Seek(0, platform::SeekOrigin::End);
+    text->WriteBuffer(kept_body_.data(), static_cast<int64_t>(kept_body_.size()));
+    spool = std::move(text);
+  } else {
+    spool = std::make_unique<TTempFileStream>();
+    if (!reuse_body_) {
+      message.EncodeToStream(*spool);
+    } else {
+      const int64_t start = message.EncodeToStreamSplit(*spool);
+      kept_body_.assign(static_cast<size_t>(spool->Size() - start), '\0');
+      spool->SetPosition(start);
+      spool->ReadBuffer(kept_body_.data(), static_cast<int64_t>(kept_body_.size()));
+      body_kept_ = true;
+      kept_for_ = &message;
+    }
+  }
 
   // A server that announced its limit would only refuse the message after
   // all of it was sent.

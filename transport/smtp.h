@@ -81,6 +81,13 @@ class TmsSMTP : public TmsMailBase {
   // connection; a message the server may have taken is never sent twice.
   // A failure ends the session first.
   void SendNext();
+  // While on, the first transaction keeps the encoded text after the
+  // message's top-level header block, and the following ones write only
+  // that header block anew (To, CC, Subject, a fresh Date and Message-ID)
+  // before the kept text: a newsletter going out group after group is
+  // encoded once. Turn it on only while the body, the attachments and the
+  // encoding stay as they are; turning it off drops the kept text.
+  void SetReuseBody(bool on);
 
  protected:
   void Login() override;
@@ -120,6 +127,10 @@ class TmsSMTP : public TmsMailBase {
   bool reuse_unconfirmed_ = false;
   bool may_resend_ = false;  // the last SendMessage failed while reuse_unconfirmed_
   std::vector<std::string> extensions_;
+  bool reuse_body_ = false;
+  bool body_kept_ = false;
+  const mail::TmsMessage* kept_for_ = nullptr;  // another MailMessage is encoded anew
+  std::string kept_body_;  // the encoded text after the top-level headers
 };
 
 }  // namespace transport

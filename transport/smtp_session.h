@@ -82,6 +82,9 @@ class TSmtpSession {
   // or refuses a further transaction; see TmsSMTP::SendNext). A failure ends
   // the session before it is raised. Disconnect when the last is sent.
   void SendNext();
+  // See TmsSMTP::SetReuseBody: on only while the message's body, attachments
+  // and encoding stay as they are.
+  void SetReuseBody(bool on) { smtp_.SetReuseBody(on); }
   // Ends the session: QUIT, then the socket is closed, also when QUIT is
   // refused (that refusal is then raised). Nothing when not connected.
   void Disconnect();

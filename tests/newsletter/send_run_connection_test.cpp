@@ -69,3 +69,61 @@ TEST(GroupedRunConnection, GroupsShareAConnectionUntilTheServerCloses) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("RCPT TO:<") + r + ">"), 1) << r;
   }
 }
+
+namespace {
+
+// The text of a data block without its Date and Message-ID lines.
+std::string WithoutDateAndId(const std::string& block, std::string& id) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < block.size()) {
+    const auto eol = block.find("\r\n", pos);
+    const size_t next = eol == std::string::npos ? block.size() : eol + 2;
+    const std::string line = block.substr(pos, next - pos);
+    if (line.rfind("Message-ID:", 0) == 0) id = line;
+    if (line.rfind("Date:", 0) != 0 && line.rfind("Message-ID:", 0) != 0) out += line;
+    pos = next;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The groups of a run share one encoding of the newsletter; the next run,
+// with the newsletter edited in between, must not go out with the old text.
+TEST(GroupedRunConnection, NextRunSendsTheEditedNewsletter) {
+  const Steps one_run = Greeting() + Group(kFirst) + Group(kSecond) + Steps{Expect("QUIT", "221 bye")};
+  ScriptedServer server(one_run + Steps{Accept()} + one_run);
+  auto mailer = newsletter::MakeSmtpMailer();
+  mailer->SetServer(server.address());
+  mailer->SetTimeOut(2);
+  mailer->SetSender("The List", "list@x.org");
+  mailer->SetSubject("News");
+  const std::vector<std::string> entries = {"r1@x.org", "r2@x.org", "r3@x.org", "r4@x.org",
+                                            "r5@x.org", "r6@x.org", "r7@x.org"};
+  mailer->SetBody({"First issue", ".dotted line"});
+  newsletter::SendRun(entries).RunGrouped(*mailer, "list@x.org", nullptr);
+  mailer->SetBody({"Second issue"});
+  newsletter::SendRun(entries).RunGrouped(*mailer, "list@x.org", nullptr);
+  EXPECT_TRUE(server.WaitDone()) << "script not finished or connection left open";
+  EXPECT_EQ(server.failures(), "");
+
+  const auto data = server.data();
+  ASSERT_EQ(data.size(), 4u);
+  std::vector<std::string> ids(4);
+  for (size_t i = 0; i < 4; ++i) {
+    const bool second = i >= 2;
+    EXPECT_EQ(data[i].find("Second issue") != std::string::npos, second) << data[i];
+    EXPECT_EQ(data[i].find("First issue") != std::string::npos, !second) << data[i];
+    EXPECT_NE(data[i].find("Date:"), std::string::npos) << data[i];
+  }
+  // Within a run the groups differ only in their date and identity (blind
+  // copies are not written), and no two messages share an identity.
+  EXPECT_EQ(WithoutDateAndId(data[0], ids[0]), WithoutDateAndId(data[1], ids[1]));
+  EXPECT_EQ(WithoutDateAndId(data[2], ids[2]), WithoutDateAndId(data[3], ids[3]));
+  EXPECT_NE(data[0].find("\r\n..dotted line\r\n"), std::string::npos) << data[0];
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_FALSE(ids[i].empty());
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ids[i]), 1) << ids[i];
+  }
+}

@@ -3,6 +3,7 @@
 // server that cannot start fails the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -231,6 +232,107 @@ TEST(Interop, DovecotMailboxHeadersAndDeletion) {
   pop.ApplyMarks();
   EXPECT_FALSE(pop.Connected());
   EXPECT_EQ(box.Messages(), (std::vector<std::string>{messages[1], messages[3]}));
+}
+
+// Counts the full encodings; the reuse path must encode the body once a run.
+class CountingMessage : public mail::TmsMessage {
+ public:
+  int64_t EncodeToStreamSplit(platform::TStream& stream) override {
+    ++full_encodings;
+    return mail::TmsMessage::EncodeToStreamSplit(stream);
+  }
+  int full_encodings = 0;
+};
+
+// The text without its Date and Message-ID lines, the multipart boundary
+// named alike: what stays of a message when it is written again.
+std::string WithoutPerMessageParts(const std::string& text, std::string* message_id = nullptr) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const auto eol = text.find("\r\n", pos);
+    const size_t next = eol == std::string::npos ? text.size() : eol + 2;
+    const std::string line = text.substr(pos, next - pos);
+    if (line.rfind("Message-ID:", 0) == 0 && message_id) *message_id = line;
+    if (line.rfind("Date:", 0) != 0 && line.rfind("Message-ID:", 0) != 0) out += line;
+    pos = next;
+  }
+  const auto at = out.find("boundary=\"");
+  if (at == std::string::npos) return out;
+  const auto start = at + 10;
+  const std::string boundary = out.substr(start, out.find('"', start) - start);
+  for (size_t p = out.find(boundary); p != std::string::npos; p = out.find(boundary, p + 8))
+    out.replace(p, boundary.size(), "BOUNDARY");
+  return out;
+}
+
+// A grouped run writes the newsletter once and only the header block for
+// each group; every delivered message must still be what the encoder writes
+// for that group, and a message changed between runs must not go out as the
+// text kept from the run before.
+TEST(Interop, ReusedBodyDeliversWhatTheEncoderWritesForEachGroup) {
+  platform::Winsock().Load();
+  testsupport::SmtpSink sink;
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "notes.txt", "first\r\n.dotted\r\nlast\r\n");
+
+  CountingMessage message;
+  message.Sender().SetAddress("list@example.org");
+  message.Sender().SetName("The List");
+  message.SetSubject("Grouped issue");
+  for (auto line : {"Hello,", ".", ".a leading dot", "caf\xc3\xa9 au lait", "", "bye"}) message.Body().Add(line);
+  message.Attachments().AddFile(dir / "notes.txt");
+
+  TmsSMTP smtp;
+  smtp.SetTimeOut(5);
+  smtp.Server = sink.address();
+  smtp.MailMessage = &message;
+
+  const std::vector<std::vector<std::string>> groups = {
+      {"a1@example.org", "a2@example.org"}, {"b1@example.org"}, {"c1@example.org", "c2@example.org"}};
+  // What the encoder writes for each group, to compare with what arrived.
+  std::vector<std::string> expected;
+  auto run = [&](const std::string& to) {
+    smtp.SetReuseBody(true);
+    for (const auto& group : groups) {
+      message.Recipients().Clear();
+      message.BCC().Clear();
+      message.Recipients().AddAddress(to, "");
+      for (const auto& b : group) message.BCC().AddAddress(b, "");
+      smtp.SendNext();
+      platform::TMemoryStream reference;
+      message.mail::TmsMessage::EncodeToStream(reference);
+      expected.push_back(CapturingMessage::ReadAll(reference));
+    }
+    smtp.Disconnect();
+    smtp.SetReuseBody(false);
+  };
+  run("list@example.org");
+  EXPECT_EQ(message.full_encodings, 1);
+
+  // The next issue: another body, and another To for good measure.
+  message.Body().Clear();
+  message.Body().Add("Second issue only");
+  run("readers@example.org");
+  EXPECT_EQ(message.full_encodings, 2);
+
+  const auto mails = sink.WaitForDeliveries(6);
+  ASSERT_EQ(mails.size(), 6u);
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < mails.size(); ++i) {
+    std::string id;
+    EXPECT_EQ(WithoutPerMessageParts(BlanksAfterColon(mails[i].message), &id),
+              WithoutPerMessageParts(BlanksAfterColon(expected[i])))
+        << "message " << i;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << "message " << i << " repeats " << id;
+    ids.push_back(id);
+    const bool second = i >= 3;
+    EXPECT_EQ(mails[i].message.find("Second issue only") != std::string::npos, second) << "message " << i;
+    EXPECT_EQ(mails[i].message.find("a leading dot") != std::string::npos, !second) << "message " << i;
+    const std::string headers = mails[i].message.substr(0, mails[i].message.find("\r\n\r\n"));
+    EXPECT_NE(headers.find(second ? "readers@example.org" : "list@example.org"), std::string::npos) << headers;
+  }
+  EXPECT_EQ(mails[1].rcpt_to, (std::vector<std::string>{"list@example.org", "b1@example.org"}));
 }
 
 }  // namespace
