@@ -45,16 +45,20 @@ void TSmtpSession::CloseQuietly() noexcept {
   }
 }
 
+void TSmtpSession::QuitQuietly() noexcept {
+  try {
+    smtp_.Disconnect();
+  } catch (...) {
+  }
+  CloseQuietly();
+}
+
 void TSmtpSession::Connect() {
   try {
     smtp_.Connect();
   } catch (...) {
     // A refused greeting or HELO leaves the connection open: say QUIT.
-    try {
-      smtp_.Disconnect();
-    } catch (...) {
-    }
-    CloseQuietly();
+    QuitQuietly();
     throw;
   }
 }
@@ -75,11 +79,7 @@ void TSmtpSession::SendNext() {
     smtp_.SendNext();
   } catch (...) {
     // A refused greeting leaves the connection open: say QUIT.
-    try {
-      smtp_.Disconnect();
-    } catch (...) {
-    }
-    CloseQuietly();
+    QuitQuietly();
     throw;
   }
 }

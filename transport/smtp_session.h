@@ -94,6 +94,8 @@ class TSmtpSession {
  private:
   // Closes the socket after a failure, raising nothing of its own: the
   // failure in hand is the one to report.
+  // Says QUIT where the server still listens, then closes whatever is left.
+  void QuitQuietly() noexcept;
   void CloseQuietly() noexcept;
 
   mail::TmsMessage message_;
