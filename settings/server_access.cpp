@@ -100,26 +100,34 @@ std::string WithTrusted(const std::string& stored, const std::string& identity, 
   return out + Lower(identity) + " " + normal + "\n";
 }
 
-TServerAccess ReadSmtpAccess(TRegistry& reg) {
+namespace {
+
+// The stored values that describe one protocol's server.
+struct TAccessValues {
+  TProtocol protocol;
+  TText server, security, user, password;
+};
+
+TServerAccess ReadAccess(TRegistry& reg, const TAccessValues& v) {
   TServerAccess a;
-  a.server = Read(reg, options::kSmtpServer);
-  a.security = SecurityFromText(Read(reg, options::kSmtpSecurity));
-  a.user = Read(reg, options::kSmtpUsername);
-  a.password = Read(reg, options::kSmtpPassword);
-  a.trusted = TrustedFor(Read(reg, options::kTrustedCertificates),
-                         ServerIdentity(TProtocol::Smtp, a.server, a.security));
+  a.server = Read(reg, v.server);
+  a.security = SecurityFromText(Read(reg, v.security));
+  a.user = Read(reg, v.user);
+  a.password = Read(reg, v.password);
+  a.trusted = TrustedFor(Read(reg, options::kTrustedCertificates), ServerIdentity(v.protocol, a.server, a.security));
   return a;
 }
 
+}  // namespace
+
+TServerAccess ReadSmtpAccess(TRegistry& reg) {
+  return ReadAccess(reg, {TProtocol::Smtp, options::kSmtpServer, options::kSmtpSecurity, options::kSmtpUsername,
+                          options::kSmtpPassword});
+}
+
 TServerAccess ReadPop3Access(TRegistry& reg) {
-  TServerAccess a;
-  a.server = Read(reg, options::kPop3Server);
-  a.security = SecurityFromText(Read(reg, options::kPop3Security));
-  a.user = Read(reg, options::kPop3Username);
-  a.password = Read(reg, options::kPop3Password);
-  a.trusted = TrustedFor(Read(reg, options::kTrustedCertificates),
-                         ServerIdentity(TProtocol::Pop3, a.server, a.security));
-  return a;
+  return ReadAccess(reg, {TProtocol::Pop3, options::kPop3Server, options::kPop3Security, options::kPop3Username,
+                          options::kPop3Password});
 }
 
 void TrustCertificate(TRegistry& reg, TProtocol protocol, const std::string& server, transport::TSecurity security,
