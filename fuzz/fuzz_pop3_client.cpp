@@ -1,8 +1,10 @@
 // The POP3 client of the watcher against a server whose every answer comes
 // from the fuzz input: login, STAT, LIST and TOP per message, the header
-// lines, then DELE of every message and QUIT. When the first byte says so,
-// the client asks for STLS first, so the CAPA answer comes from the input
-// too (and a handshake with whatever follows).
+// lines, then DELE of every message and QUIT. The first input byte is not
+// part of the dialogue: when it says so, the client asks for STLS first, so
+// the CAPA answer comes from the input too (and a handshake with whatever
+// follows). A mailbox of eight or more messages brings CAPA and the
+// pipelined LIST and TOP windows without it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +15,10 @@
 #include "transport/remote_pop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t flags = data[0];
+  ++data;
+  --size;
   static bool loaded = [] {
     transport::TmsRemotePOP probe;
     probe.SetWinsockLoaded(true);
@@ -27,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pop->Password = "secret";
     pop->SetTimeOut(1);
     pop->KeepConnection = true;
-    if (size > 0 && (data[0] & 2)) pop->Security = transport::secStartTLS;
+    if (flags & 2) pop->Security = transport::secStartTLS;
     try {
       pop->UpdateInfo();
       for (int i = 0; i < pop->Info.Count(); ++i) {

@@ -2,7 +2,10 @@
 // from the fuzz input: greeting, EHLO (with the extensions it announces) or
 // HELO, a login when the first byte says so, MAIL, RCPT (a refusal may be
 // waved through), DATA and QUIT, pipelined or not, multi-line replies and
-// broken connections.
+// broken connections. The first input byte is not part of the dialogue: its
+// bits choose the client's options, so that every dialogue the fuzzer finds
+// is tried with each of them (a flag taken from the greeting's own first
+// character would be the same for every well-formed greeting).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +17,10 @@
 #include "transport/smtp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t flags = data[0];
+  ++data;
+  --size;
   static bool loaded = [] {
     transport::TmsSMTP probe;
     probe.SetWinsockLoaded(true);
@@ -33,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     smtp->Server = server.address();
     smtp->SetTimeOut(1);
     smtp->MailMessage = &message;
-    bool toggle = size > 0 && (data[0] & 1);
-    if (size > 0 && (data[0] & 2)) {
+    const bool toggle = (flags & 1) != 0;
+    if (flags & 2) {
       smtp->UserName = "user";
       smtp->Password = "secret";
     }

@@ -11,11 +11,15 @@
 namespace fuzzsupport {
 namespace {
 
-// One listening socket for the whole run; each input is one connection.
-int ListenSocket(uint16_t& port) {
-  static int fd = -1;
-  static uint16_t bound = 0;
-  if (fd == -1) {
+// One listening socket for the whole run; each input is one connection. It
+// is made by a static object's constructor, which the language runs exactly
+// once even when two threads reach it together, and the server's constructor
+// reaches it before the serving thread starts, so a crash here is never a
+// race of the harness's own making.
+struct Listener {
+  int fd = -1;
+  uint16_t port = 0;
+  Listener() {
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -23,13 +27,16 @@ int ListenSocket(uint16_t& port) {
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof sa;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 8) != 0 ||
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 8) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
       std::abort();
-    bound = ntohs(sa.sin_port);
+    port = ntohs(sa.sin_port);
   }
-  port = bound;
-  return fd;
+};
+
+const Listener& TheListener() {
+  static const Listener listener;
+  return listener;
 }
 
 // Bounds every wait of the server so a client that never connects or never
@@ -38,7 +45,8 @@ constexpr int kPatienceMs = 3000;
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(std::string answers) : answers_(std::move(answers)) {
+LoopbackServer::LoopbackServer(std::string answers)
+    : answers_(std::move(answers)), listen_fd_(TheListener().fd), port_(TheListener().port) {
   thread_ = std::thread([this] { Serve(); });
 }
 
@@ -47,15 +55,10 @@ LoopbackServer::~LoopbackServer() {
   thread_.join();
 }
 
-std::string LoopbackServer::address() const {
-  uint16_t port = 0;
-  ListenSocket(port);
-  return "127.0.0.1:" + std::to_string(port);
-}
+std::string LoopbackServer::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
 void LoopbackServer::Serve() {
-  uint16_t port = 0;
-  const int listen_fd = ListenSocket(port);
+  const int listen_fd = listen_fd_;
   bool ready = false;
   for (int waited = 0; !ready && !stop_ && waited < kPatienceMs; waited += 10) {
     pollfd p{listen_fd, POLLIN, 0};

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,8 @@ class LoopbackServer {
  private:
   void Serve();
   std::string answers_;
+  int listen_fd_;
+  uint16_t port_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
