@@ -3,16 +3,21 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QWidget>
+#include <ctime>
 
 #include "newsletter/documents_controller.h"
 #include "newsletter/mailer.h"
 #include "newsletter/progress_window.h"
+#include "newsletter/resume_offer.h"
+#include "newsletter/run_journal.h"
 #include "newsletter/send_run.h"
 #include "newsletter/subscribers_controller.h"
 #include "newsletter/window_context.h"
 #include "platform/exceptions.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/version.h"
+#include "settings/data_layout.h"
 #include "settings/ui/field_help.h"
 
 namespace newsletter {
@@ -115,22 +120,56 @@ void SendController::SendNow1Click() {
   // as written, so a second run does not repeat them.
   std::vector<std::string> body = documents_.BodyLines();
   body.insert(body.end(), signature.begin(), signature.end());
-
-  failure_status_.clear();
-  SetRunState(options.grouped ? RunState::SendingGroups : RunState::SendingOne);
-  SendRun run(entries);
-
-  if (context_.ListCount() == 0) {  // no mailing list exists at all
-    SetRunState(RunState::Idle);
-    return;
-  }
   if (settings.footer_flag) {
     const auto footer = FooterLines(settings.watched_address, settings.unsubscribe_keyword);
     body.insert(body.end(), footer.begin(), footer.end());
   }
 
+  // A run that stopped early on this list is resumed, discarded or left
+  // for later before anything changes on screen.
+  const bool journalled = context_.ListCount() != 0 && !list.empty();
+  const std::string journal_path = datafolder::RunJournal(settings.data_folder, list);
+  RunPlan plan{.cancelled = false, .to_send = entries, .run = {}, .served_before = {}};
+  if (journalled) {
+    const std::string subject = platform::CutShortString(documents_.Subject());
+    const RunIdentity fresh{.list = list, .subject = subject, .mode = options.grouped ? "grouped" : "single",
+                            .content = ContentFingerprint(subject, body, documents_.Attachments()),
+                            .started = static_cast<std::int64_t>(std::time(nullptr)),
+                            .total = static_cast<int>(entries.size())};
+    plan = PlanRun(context_.Window(), journal_path, entries, fresh, resume_chosen_list_ == list);
+    if (plan.cancelled) return;
+    resume_chosen_list_.clear();
+  }
+
+  failure_status_.clear();
+  SetRunState(options.grouped ? RunState::SendingGroups : RunState::SendingOne);
+  SendRun run(plan.to_send);
+
+  if (context_.ListCount() == 0) {  // no mailing list exists at all
+    SetRunState(RunState::Idle);
+    return;
+  }
+
+  std::unique_ptr<TRunJournal> journal;
   try {
     if (!mailer_) throw platform::Exception("No mail client is set up for sending.");
+    if (journalled) {
+      // Written before the first message: a run that cannot keep its
+      // journal sends nothing, so no resume can ever send twice.
+      journal = std::make_unique<TRunJournal>(journal_path, plan.run, plan.served_before);
+      run.SetServedHook([&](const std::vector<std::string>& served) {
+        try {
+          journal->Served(served);
+        } catch (...) {
+          // The connection would otherwise stay open behind the failure.
+          try {
+            mailer_->Disconnect();
+          } catch (...) {
+          }
+          throw;
+        }
+      });
+    }
     mailer_->SetSender(settings.sender_name, settings.sender_address);
     mailer_->SetServer(settings.smtp_server);
     mailer_->SetSecurity(settings.smtp_security);
@@ -151,17 +190,40 @@ void SendController::SendNow1Click() {
     } else {
       run.RunSingle(*mailer_, settings.sender_address);
     }
+    FinishIfAllServed(journal.get(), plan.to_send.size());
   } catch (const std::exception& e) {
+    FinishIfAllServed(journal.get(), plan.to_send.size());
     ErrorContinue();
     // The client's closing notice ("Idle") must not be the last word on a
     // failed run: show what went wrong, also for failures the client did not
     // report itself (an unreadable attachment, an empty list).
     context_.SetPanel(3, failure_status_.isEmpty() ? "Error: " + QString::fromUtf8(e.what()) : failure_status_);
   } catch (...) {
+    FinishIfAllServed(journal.get(), plan.to_send.size());
     ErrorContinue();
     context_.SetPanel(3, failure_status_.isEmpty() ? QString("Error: unexpected failure") : failure_status_);
   }
   SetRunState(RunState::Idle);
+}
+
+void SendController::FinishIfAllServed(TRunJournal* journal, size_t to_serve) {
+  // A failure after the last transaction (the closing QUIT) leaves nobody
+  // to resume for.
+  if (!journal || journal->ServedHere() < to_serve) return;
+  try {
+    journal->Finish();
+  } catch (const std::exception&) {
+    // The next offer finds everyone served and removes it then.
+  }
+}
+
+void SendController::OfferStoppedRun() {
+  const std::string list = context_.SelectedList();
+  if (list.empty() || context_.ListCount() == 0) return;
+  const std::string path = datafolder::RunJournal(context_.settings.data_folder, list);
+  if (!platform::FileExists(path)) return;
+  if (OfferAtStart(context_.Window(), path, subscribers_.EntriesForSend()) == StartAnswer::Resume)
+    resume_chosen_list_ = list;
 }
 
 }  // namespace newsletter

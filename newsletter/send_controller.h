@@ -21,6 +21,7 @@ class DocumentsController;
 class Mailer;
 class SubscribersController;
 class TProgform;
+class TRunJournal;
 class WindowContext;
 
 // What the window is doing. Idle between runs; while a run sends, the main
@@ -42,6 +43,9 @@ class SendController {
 
   // "Send N&ow". Does nothing while a run is going on.
   void SendNow1Click();
+  // At start: the selected list's stopped run, when there is one, is
+  // offered for resuming (resume_offer.h).
+  void OfferStoppedRun();
   // A failed run: caption "Error", progress window gone.
   void ErrorContinue();
 
@@ -63,6 +67,7 @@ class SendController {
  private:
   // The one place the run state changes, with what each state shows.
   void SetRunState(RunState state);
+  void FinishIfAllServed(TRunJournal* journal, size_t to_serve);
 
   WindowContext& context_;
   QSpinBox* timeout_;
@@ -73,6 +78,7 @@ class SendController {
   std::shared_ptr<Mailer> mailer_;
   RunState state_ = RunState::Idle;
   QString failure_status_;  // what the client reported of this run's failure
+  std::string resume_chosen_list_;  // Resume was answered at start for this list
 };
 
 }  // namespace newsletter

@@ -27,6 +27,15 @@ class KillHarness {
   // as far as the parent heard of them (at least that many finished).
   long KillDuring(const std::function<void(long)>& op);
 
+  // For an operation that must not run twice over (it sends mail): op runs
+  // once in a child, killed after a delay drawn at random up to max_us
+  // microseconds. True when the child finished op before the kill came.
+  // A child that throws or crashes is a test failure, as above.
+  bool KillOnceWithin(long max_us, const std::function<void()>& op);
+  // The same without the kill: op ends the child itself (raise(SIGKILL) at a
+  // chosen point) or finishes; true when it finished.
+  static bool RunUntilKilled(const std::function<void()>& op);
+
  private:
   std::mt19937 rng_;
   long op_us_ = -1;  // how long one operation takes, measured once
