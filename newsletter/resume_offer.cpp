@@ -114,7 +114,9 @@ StartAnswer OfferAtStart(QWidget* owner, const std::string& journal_path, const 
     DiscardRunJournal(journal_path);
     return StartAnswer::Discard;
   }
-  if (!journal) return StartAnswer::NoStoppedRun;
+  // An empty or missing list file says nothing of who is left: the journal
+  // waits for the list to be back.
+  if (!journal || entries.empty()) return StartAnswer::NoStoppedRun;
   const size_t left = NotYetServed(entries, journal->served).size();
   if (left == 0) {
     DiscardRunJournal(journal_path);

@@ -29,14 +29,16 @@ struct RunPlan {
 // it and sends to all, Cancel sends nothing. When resume_chosen (Resume was
 // answered at start) and the newsletter is the one the stopped run sent, it
 // resumes without asking again. A journal that served everyone on the list
-// is removed without a question. A journal that cannot be read is shown
+// is removed without a question (callers with no entries at all leave the
+// journal alone instead). A journal that cannot be read is shown
 // with Discard (send to all) or Cancel; the list's files are never touched.
 RunPlan PlanRun(QWidget* owner, const std::string& journal_path, const std::vector<std::string>& entries,
                 const RunIdentity& fresh, bool resume_chosen);
 
 enum class StartAnswer { NoStoppedRun, Resume, Discard, Cancel };
 // At start, for the selected list: the same question, Resume meaning that
-// the next Send Now of the list resumes the run.
+// the next Send Now of the list resumes the run. With no entries given (an
+// empty or missing list file) the journal is left as it is, unasked.
 StartAnswer OfferAtStart(QWidget* owner, const std::string& journal_path, const std::vector<std::string>& entries);
 
 }  // namespace newsletter

@@ -127,7 +127,9 @@ void SendController::SendNow1Click() {
 
   // A run that stopped early on this list is resumed, discarded or left
   // for later before anything changes on screen.
-  const bool journalled = context_.ListCount() != 0 && !list.empty();
+  // A run with nobody to serve needs no journal, and must not replace the
+  // one a stopped run left (its list file may be back tomorrow).
+  const bool journalled = context_.ListCount() != 0 && !list.empty() && !entries.empty();
   const std::string journal_path = datafolder::RunJournal(settings.data_folder, list);
   RunPlan plan{.cancelled = false, .to_send = entries, .run = {}, .served_before = {}};
   if (journalled) {

@@ -229,6 +229,33 @@ TEST_F(ResumeTest, AJournalThatServedEveryoneGoesWithoutAQuestion) {
   EXPECT_EQ(mailer->Recipients(), Readers(12));
 }
 
+// A list file emptied or gone says nothing of who is left to serve: the
+// journal stays as it is, at start and through a Send Now that has nobody
+// to send to.
+TEST_F(ResumeTest, AnEmptyOrMissingListLeavesTheJournalAlone) {
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "empty");
+    platform::DeleteFile(JournalPath());
+    WriteSubscribers("News", Readers(12));
+    SetOption("Default List", "News");
+    Open();
+    StoppedRun();
+    window.reset();
+    const std::string journal = testsupport::ReadFile(JournalPath());
+    if (missing)
+      platform::DeleteFile(ListFile("News", "members.usr"));
+    else
+      WriteSubscribers("News", {});
+    asked.clear();
+    Open();
+    ui.SendNow1->trigger();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(mailer->Recipients().empty());
+    EXPECT_EQ(testsupport::ReadFile(JournalPath()), journal);
+    window.reset();
+  }
+}
+
 // At start, for the selected list. Resume: the next Send Now of the same
 // newsletter goes on without asking again. Cancel: it asks then.
 TEST_F(ResumeTest, AtStartTheSelectedListsStoppedRunIsOffered) {
