@@ -192,30 +192,36 @@ void SendController::SendNow1Click() {
     } else {
       run.RunSingle(*mailer_, settings.sender_address);
     }
-    FinishIfAllServed(journal.get(), plan.to_send.size());
+    CloseJournal(journal.get(), plan);
   } catch (const std::exception& e) {
-    FinishIfAllServed(journal.get(), plan.to_send.size());
+    CloseJournal(journal.get(), plan);
     ErrorContinue();
     // The client's closing notice ("Idle") must not be the last word on a
     // failed run: show what went wrong, also for failures the client did not
     // report itself (an unreadable attachment, an empty list).
     context_.SetPanel(3, failure_status_.isEmpty() ? "Error: " + QString::fromUtf8(e.what()) : failure_status_);
   } catch (...) {
-    FinishIfAllServed(journal.get(), plan.to_send.size());
+    CloseJournal(journal.get(), plan);
     ErrorContinue();
     context_.SetPanel(3, failure_status_.isEmpty() ? QString("Error: unexpected failure") : failure_status_);
   }
   SetRunState(RunState::Idle);
 }
 
-void SendController::FinishIfAllServed(TRunJournal* journal, size_t to_serve) {
-  // A failure after the last transaction (the closing QUIT) leaves nobody
-  // to resume for.
-  if (!journal || journal->ServedHere() < to_serve) return;
+void SendController::CloseJournal(TRunJournal* journal, const RunPlan& plan) {
+  if (!journal) return;
+  // Kept only when it tells something: a run that failed after serving
+  // some, or a resumed run that served more or none. One that served
+  // everyone (a failure after the last transaction, the closing QUIT) or,
+  // starting afresh, nobody leaves nothing to resume that a new Send Now
+  // would not do the same.
+  const bool all = journal->ServedHere() >= plan.to_send.size();
+  const bool none_ever = journal->ServedHere() == 0 && plan.served_before.empty();
+  if (!all && !none_ever) return;
   try {
     journal->Finish();
   } catch (const std::exception&) {
-    // The next offer finds everyone served and removes it then.
+    // The next offer finds everyone served, or nobody, and removes it then.
   }
 }
 

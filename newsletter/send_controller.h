@@ -22,6 +22,7 @@ class Mailer;
 class SubscribersController;
 class TProgform;
 class TRunJournal;
+struct RunPlan;
 class WindowContext;
 
 // What the window is doing. Idle between runs; while a run sends, the main
@@ -67,7 +68,8 @@ class SendController {
  private:
   // The one place the run state changes, with what each state shows.
   void SetRunState(RunState state);
-  void FinishIfAllServed(TRunJournal* journal, size_t to_serve);
+  // Removes the journal when it holds nothing a resume could use.
+  void CloseJournal(TRunJournal* journal, const RunPlan& plan);
 
   WindowContext& context_;
   QSpinBox* timeout_;

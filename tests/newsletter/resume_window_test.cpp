@@ -113,14 +113,21 @@ class ResumeTest : public newsletter_test::WindowTest {
 
 }  // namespace
 
-// A finished run removes its journal; a stopped one leaves it, naming the
-// run and the subscribers it served.
+// A finished run removes its journal, and so does one stopped before it
+// served anybody (a new Send Now does all a resume could); a run stopped
+// later leaves it, naming the run and the subscribers it served.
 TEST_F(ResumeTest, AStoppedRunLeavesItsJournalAndAFinishedOneNone) {
   Open();
   ui.SendNow1->trigger();
   EXPECT_EQ(mailer->sent.size(), 3u);
   EXPECT_FALSE(testsupport::Exists(JournalPath()));
   mailer->sent.clear();
+
+  mailer->stop_in = 0;
+  ui.SendNow1->trigger();
+  EXPECT_EQ(window->windowTitle(), "Error");
+  EXPECT_TRUE(mailer->sent.empty());
+  EXPECT_FALSE(testsupport::Exists(JournalPath()));
 
   StoppedRun();
   const auto journal = newsletter::ReadRunJournal(JournalPath());
@@ -173,6 +180,15 @@ TEST_F(ResumeTest, NextSendOffersToResumeDiscardOrCancel) {
 TEST_F(ResumeTest, AResumedRunThatStopsAgainKeepsWhatBothServed) {
   Open();
   StoppedRun();
+  // Stopped again before its first message went: what the first run served
+  // is still known.
+  Answer(QMessageBox::Yes);
+  mailer->stop_in = 0;
+  ui.SendNow1->trigger();
+  EXPECT_TRUE(mailer->sent.empty());
+  ASSERT_TRUE(testsupport::Exists(JournalPath()));
+  EXPECT_EQ(newsletter::ReadRunJournal(JournalPath())->served, Readers(5));
+
   Answer(QMessageBox::Yes);
   mailer->stop_in = 1;  // the resumed run stops in its second message too
   ui.SendNow1->trigger();

@@ -8,7 +8,6 @@
 #include "mail/message.h"
 #include "newsletter/mailer.h"
 #include "newsletter/progress_window.h"
-#include "platform/files.h"
 #include "platform/streams.h"
 #include "settings/registry.h"
 #include "support/mail_servers.h"
@@ -186,8 +185,6 @@ TEST_F(SendInteropTest, GroupedRunOverStartTlsWithALogin) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.password);
     SetOption("SMTP Password", c.password);
-    // A failed case leaves its run journal; each case is a run of its own.
-    platform::DeleteFile(ListFile("News", "run.journal"));
     Open();
     ui.Edit1->setText("Spring news");
     ui.RichEdit1->setPlainText("Dear readers,");
@@ -279,8 +276,6 @@ TEST_F(ScriptedSendTest, A421IsShownWithTheServersOwnText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::ScriptedServer server(c.script);
-    // A failed case leaves its run journal; each case is a run of its own.
-    platform::DeleteFile(ListFile("News", "run.journal"));
     Run(server, {"a1@example.org"});
     EXPECT_TRUE(server.WaitDone());
     EXPECT_EQ(server.failures(), "");

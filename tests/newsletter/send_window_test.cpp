@@ -215,9 +215,6 @@ TEST_F(SendTest, FailuresEndWithTheCaptionErrorAndTheWindowBack) {
     testsupport::SettingsSandbox fresh;  // each case its own settings
     SetOption("Path", data());
     MakeList("News", {{"Return E-mail", "owner@example.org"}});
-    // The cases share the data folder: each starts without the journal a
-    // failed case before it left.
-    platform::DeleteFile(ListFile("News", "run.journal"));
     mailer_reject = -1, stop_in = -1, missing_attachment = false;
     c.arrange(*this);
     Open();
