@@ -126,9 +126,9 @@ void SendController::SendNow1Click() {
   }
 
   // A run that stopped early on this list is resumed, discarded or left
-  // for later before anything changes on screen.
-  // A run with nobody to serve needs no journal, and must not replace the
-  // one a stopped run left (its list file may be back tomorrow).
+  // for later before anything changes on screen. A run with nobody to serve
+  // keeps no journal and leaves a stopped run's alone (the list file may be
+  // back tomorrow).
   const bool journalled = context_.ListCount() != 0 && !list.empty() && !entries.empty();
   const std::string journal_path = datafolder::RunJournal(settings.data_folder, list);
   RunPlan plan{.cancelled = false, .to_send = entries, .run = {}, .served_before = {}};
@@ -210,11 +210,10 @@ void SendController::SendNow1Click() {
 
 void SendController::CloseJournal(TRunJournal* journal, const RunPlan& plan) {
   if (!journal) return;
-  // Kept only when it tells something: a run that failed after serving
-  // some, or a resumed run that served more or none. One that served
-  // everyone (a failure after the last transaction, the closing QUIT) or,
-  // starting afresh, nobody leaves nothing to resume that a new Send Now
-  // would not do the same.
+  // Kept when a resume could use it: some were served and some not. A run
+  // that served everyone (and failed after its last transaction, at the
+  // closing QUIT) leaves nobody to resume for; a fresh run that served
+  // nobody leaves what a new Send Now does anyway.
   const bool all = journal->ServedHere() >= plan.to_send.size();
   const bool none_ever = journal->ServedHere() == 0 && plan.served_before.empty();
   if (!all && !none_ever) return;
