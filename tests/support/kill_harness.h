@@ -13,6 +13,12 @@
 // operation, including before the first. The parent runs op(0) once, for
 // that measure. A child that dies any other way (an exception, a crash) is
 // a test failure.
+//
+// An operation that must not be repeated (a send run: each repeat would
+// mail the subscribers again) runs once per child instead: KillOnceWithin
+// kills it at a random moment up to a bound the test measured, and
+// RunUntilKilled lets the operation kill itself at a chosen point
+// (raise(SIGKILL)); both say whether the child finished first.
 #pragma once
 
 #include <functional>
