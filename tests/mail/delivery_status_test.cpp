@@ -55,6 +55,12 @@ const ReportCase kReports[] = {
      true,
      {{"slow@example.org", "4.4.1", '4', "delayed",
        "connect to mx.example.org[192.0.2.9]:25: Connection timed out"}}},
+    // The report alone, without a text part before it.
+    {"dsn_status_part_first.eml", true, {{"first@example.org", "5.1.10", '5', "failed", ""}}},
+    // A relay that adds a footer puts the whole report inside a multipart.
+    {"dsn_report_wrapped_in_mixed.eml",
+     true,
+     {{"wrapped@example.org", "5.1.1", '5', "failed", "550 5.1.1 user unknown \xE2\x80\x93 mailbox removed"}}},
     // No group names a usable mailbox: nothing is guessed from the rest.
     {"dsn_malformed_report.eml", true, {}},
     {"bounce_exim_x_failed_recipients.eml",
