@@ -216,15 +216,20 @@ bool IsStandardReport(const platform::TStringList& headers) {
   return kind == "delivery-status" || kind == "global-delivery-status";
 }
 
-void ReadStatusParts(const TmsMessage& message, RecipientCollector& found) {
+// True when a report part speaks of any recipient: what it says then
+// stands, and nothing is guessed from elsewhere.
+bool ReadStatusParts(const TmsMessage& message, RecipientCollector& found) {
+  bool spoke = false;
   const TmsAttList& parts = message.Attachments();
   for (int i = 0; i < parts.Count() && !found.Full(); ++i) {
     const TmsAttItem& part = parts[i];
     if (!IsStatusType(part.ContentType())) continue;
     const std::string& data = part.Data().DataString();
-    const std::string_view text = std::string_view(data).substr(0, kMaxStatusBytes);
-    for (auto& r : FailedRecipientsOf(ParseDeliveryStatus(text))) found.Add(std::move(r));
+    const DeliveryStatus status = ParseDeliveryStatus(std::string_view(data).substr(0, kMaxStatusBytes));
+    spoke = spoke || !status.per_recipient.empty();
+    for (auto& r : FailedRecipientsOf(status)) found.Add(std::move(r));
   }
+  return spoke;
 }
 
 // The status near a recipient in a bounce's text: the lines from the one
@@ -243,7 +248,9 @@ void StatusNear(const std::vector<std::string>& lines, size_t from, FailedRecipi
   r.status = FindStatusCode(near);
   r.status_class = r.status.empty() ? FindReplyClass(near) : r.status[0];
   if (r.status_class == '2') r.status_class = 0;
-  if (r.diagnostic.empty()) r.diagnostic = platform::CutShortString(near, kMaxDiagnosticBytes);
+  // The address line alone says nothing of the failure.
+  if (r.diagnostic.empty() && near != TrimBlanks(lines[from]))
+    r.diagnostic = platform::CutShortString(near, kMaxDiagnosticBytes);
 }
 
 std::vector<std::string> BodyLines(const TmsMessage& message) {
@@ -321,14 +328,16 @@ std::string AddressOnLine(const std::string& line) {
 // in the text. An address whose failure class cannot be told is left out.
 void ScanBounceText(const TmsMessage& message, RecipientCollector& found) {
   const std::vector<std::string> lines = BodyLines(message);
-  std::string all;
+  std::string all, previous;
   size_t start = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string lower = Lower(lines[i]);
-    if (start == lines.size() && IntroducesFailures(lower)) start = i + 1;
+    const std::string lower = Lower(TrimBlanks(lines[i]));
     if (StartsReturnedCopy(lower)) break;
+    // The sentence may be wrapped onto the next line.
+    if (start == lines.size() && IntroducesFailures(previous + ' ' + lower)) start = i + 1;
     all += lower;
     all += ' ';
+    previous = lower;
   }
   if (start == lines.size()) return;
   char text_class = 0;
@@ -364,8 +373,7 @@ bool DecodeForwarded(const TmsAttItem& part, TmsMessage& inner) {
 }
 
 void ReadReport(const TmsMessage& message, int depth, RecipientCollector& found, std::vector<FailedRecipient>& out) {
-  ReadStatusParts(message, found);
-  if (!out.empty()) return;
+  if (ReadStatusParts(message, found)) return;
   ReadFailedRecipientsHeader(message, found);
   if (!out.empty()) return;
   // A report forwarded as an attached message (a provider wrapping the

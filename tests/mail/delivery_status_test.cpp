@@ -236,3 +236,60 @@ TEST(DeliveryReportLimits, ForwardsNestedBeyondTheLimitAreNotOpened) {
   Decode(message, m);
   EXPECT_TRUE(ReadDeliveryReport(m).empty());
 }
+
+TEST(DeliveryReports, BouncesWithoutAReport) {
+  const std::string kQmailHead =
+      "From: MAILER-DAEMON@mx.example.net\nSubject: failure notice\n\n"
+      "Hi. This is the qmail-send program at mx.example.net.\n"
+      "I'm afraid I wasn't able to deliver your message to the following addresses.\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<FailedRecipient> expected;
+  } cases[] = {
+      {"sentence wrapped onto two lines",
+       "From: MAILER-DAEMON@mail.example.com (Mail Delivery System)\nSubject: Undelivered Mail Returned to Sender\n\n"
+       "This is the mail system at host mail.example.com.\n\n"
+       "I'm sorry to have to inform you that your message could not\n"
+       "be delivered to one or more recipients. It's attached below.\n\n"
+       "<gone@example.org>: host mx.example.org[192.0.2.7] said: 550 5.1.1 User\n"
+       "    unknown (in reply to RCPT TO command)\n",
+       {{"gone@example.org", "5.1.1", '5', "failed",
+         "<gone@example.org>: host mx.example.org[192.0.2.7] said: 550 5.1.1 User unknown (in reply to RCPT TO "
+         "command)"}}},
+      {"failure class only in words",
+       "From: Mail Delivery Subsystem <mailer-daemon@googlemail.com>\nSubject: Delivery Status Notification "
+       "(Failure)\n\nDelivery to the following recipient failed permanently:\n\n     jane@example.org\n\n"
+       "Technical details are not given.\n",
+       {{"jane@example.org", "", '5', "failed", ""}}},
+      {"no class to be told", kQmailHead + "\n<someone@example.org>:\nSorry.\n", {}},
+      {"addresses of the returned copy are not read",
+       kQmailHead + "This is a permanent error; I've given up.\n\n--- Below this line is a copy of the message.\n\n"
+                    "<other@example.org>:\n",
+       {}},
+      {"the same words from a person are no bounce",
+       "From: jane@example.org\nSubject: failure notice\n\n"
+       "I'm afraid I wasn't able to deliver your message to the following addresses.\n"
+       "This is a permanent error.\n\n<bob@example.org>: 550 no\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmsMessage m;
+    Decode(Crlf(c.text), m);
+    EXPECT_EQ(ReadDeliveryReport(m), c.expected);
+  }
+}
+
+TEST(DeliveryReports, AReportThatNamesRecipientsIsNotSecondGuessed) {
+  // The report says relayed; the text below it would read as a failure.
+  TmsMessage m;
+  Decode(Crlf("From: MAILER-DAEMON@mail.example.com\nSubject: Undelivered Mail Returned to Sender\n"
+              "MIME-Version: 1.0\nContent-Type: multipart/report; report-type=delivery-status; boundary=b\n\n"
+              "--b\nContent-Type: text/plain\n\nYour message could not be delivered to one or more recipients.\n\n"
+              "<a@example.org>: 550 5.1.1 unknown\n--b\nContent-Type: message/delivery-status\n\n"
+              "Reporting-MTA: dns; mail.example.com\n\nFinal-Recipient: rfc822; a@example.org\nAction: relayed\n"
+              "Status: 2.0.0\n--b--\n"),
+         m);
+  EXPECT_TRUE(ReadDeliveryReport(m).empty());
+}
