@@ -5,6 +5,7 @@
 #include "mail/message.h"
 #include "platform/streams.h"
 #include "support/test_support.h"
+#include "python_email.h"
 
 using namespace mail;
 
@@ -292,4 +293,44 @@ TEST(DeliveryReports, AReportThatNamesRecipientsIsNotSecondGuessed) {
               "Status: 2.0.0\n--b--\n"),
          m);
   EXPECT_TRUE(ReadDeliveryReport(m).empty());
+}
+
+namespace {
+
+std::string OneSpace(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\t';
+    if (blank && !out.empty() && out.back() == ' ') continue;
+    out += blank ? ' ' : c;
+  }
+  return out;
+}
+
+std::string GroupText(const StatusGroup& group) {
+  std::string text;
+  for (const auto& field : group) text += (text.empty() ? "" : "\n") + field.name + ": " + field.value;
+  return text;
+}
+
+}  // namespace
+
+TEST(DeliveryStatusFields, GroupsAsPythonReadsThem) {
+  for (const char* fixture :
+       {"dsn_standard_user_unknown.eml", "dsn_delayed_temporary_failure.eml", "dsn_status_part_first.eml"}) {
+    SCOPED_TRACE(fixture);
+    const std::string text = Fixture(fixture);
+    TmsMessage m;
+    Decode(text, m);
+    std::vector<std::string> ours;
+    for (int i = 0; i < m.Attachments().Count(); ++i) {
+      if (m.Attachments()[i].ContentType() != "message/delivery-status") continue;
+      const DeliveryStatus s = ParseDeliveryStatus(m.Attachments()[i].Data().DataString());
+      ours.push_back(OneSpace(GroupText(s.per_message)));
+      for (const auto& group : s.per_recipient) ours.push_back(OneSpace(GroupText(group)));
+    }
+    std::vector<std::string> python;
+    for (const auto& group : ReadWithPython(text).All("dsn-group")) python.push_back(OneSpace(group));
+    EXPECT_EQ(ours, python);
+  }
 }
