@@ -3,6 +3,7 @@
 #include <map>
 
 #include "mail/encoded_words.h"
+#include "mail/part_data.h"
 #include "platform/text.h"
 
 namespace mail {
@@ -186,7 +187,8 @@ void DeleteHeader(platform::TStringList& headers, std::string_view name) {
 
 void CutHeaderBlock(platform::TStringList& headers) {
   for (int i = 0; i < headers.Count(); ++i) {
-    if (!headers[i].empty()) continue;
+    const std::string& line = headers[i];
+    if (IsHeaderField(line) || (i > 0 && IsContinuation(line)) || (i == 0 && line.rfind("From ", 0) == 0)) continue;
     while (headers.Count() > i) headers.Delete(headers.Count() - 1);
     return;
   }
