@@ -3,7 +3,6 @@
 #include <map>
 
 #include "mail/encoded_words.h"
-#include "mail/part_data.h"
 #include "platform/text.h"
 
 namespace mail {
@@ -187,8 +186,7 @@ void DeleteHeader(platform::TStringList& headers, std::string_view name) {
 
 void CutHeaderBlock(platform::TStringList& headers) {
   for (int i = 0; i < headers.Count(); ++i) {
-    const std::string& line = headers[i];
-    if (IsHeaderField(line) || (i > 0 && IsContinuation(line)) || (i == 0 && line.rfind("From ", 0) == 0)) continue;
+    if (!headers[i].empty()) continue;
     while (headers.Count() > i) headers.Delete(headers.Count() - 1);
     return;
   }

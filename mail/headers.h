@@ -29,10 +29,7 @@ void GetHeaderAddresses(const platform::TStringList& headers, std::string_view n
 // Removes the first header of that name with its continuation lines.
 void DeleteHeader(platform::TStringList& headers, std::string_view name);
 
-// Keeps only the header block: removes the first empty line, or the first
-// line that is neither a header field nor a continuation (readers take it as
-// the first body line), and everything after it. A mailbox "From " line
-// before the first field stays.
+// Removes the first empty line and everything after it.
 void CutHeaderBlock(platform::TStringList& headers);
 
 // The value of the parameter param in a header value such as

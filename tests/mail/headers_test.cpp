@@ -106,24 +106,6 @@ TEST(CutHeaderBlock, DropsTheFirstEmptyLineAndAllAfter) {
   EXPECT_EQ(none.Count(), 1);
 }
 
-TEST(CutHeaderBlock, EndsAtTheFirstLineThatIsNoField) {
-  struct Case {
-    std::vector<std::string> lines, kept;
-  } cases[] = {
-      {{"Subject: s", "body without a blank line", "To: later@x"}, {"Subject: s"}},
-      {{"Subject: s", " folded", "\tagain", "X: 1"}, {"Subject: s", " folded", "\tagain", "X: 1"}},
-      {{" leading blank", "Subject: s"}, {}},
-      {{"From jane@x Sat Dec 12 10:00:00 2026", "Subject: s", ""}, {"From jane@x Sat Dec 12 10:00:00 2026", "Subject: s"}},
-      {{"Subject: s", "From jane@x Sat Dec 12", "To: x"}, {"Subject: s"}},
-  };
-  for (const auto& c : cases) {
-    TmsHeaders h;
-    for (const auto& line : c.lines) h.Add(line);
-    CutHeaderBlock(h);
-    EXPECT_EQ(h.Items(), c.kept);
-  }
-}
-
 TEST(GetParamValue, Table) {
   struct Case {
     const char* param;
