@@ -16,23 +16,11 @@ namespace {
 
 using platform::LowerCaseAscii;
 
-std::string_view TrimRight(std::string_view s) { return TrimRightBlanks(s); }
-
 // "1.0", also with a comment after it ("1.0 (produced by ...)").
 bool IsMimeVersion(const std::string& value) {
   if (value.rfind("1.0", 0) != 0) return false;
   std::string rest = platform::TrimBlanks(value.substr(3));
   return rest.empty() || rest[0] == '(';
-}
-
-std::string DecodeQP(const std::vector<std::string>& lines, bool drop_last_break) {
-  return DecodeQPLines(lines, drop_last_break);
-}
-
-bool IsUUEndLine(std::string_view line) { return line == "`" || platform::UpperCaseAscii(line) == "END"; }
-
-TmsAttEncoding EncodingOf(const platform::TStringList& headers, bool& uuencoded) {
-  return TransferEncodingOf(headers, uuencoded);
 }
 
 // A multipart inside a multipart, read as a tree.
@@ -86,7 +74,7 @@ void TmsCustomDecoder::ReadHeaderBlock(TmsHeaders& headers, bool top) {
 
 TmsCustomDecoder::LineKind TmsCustomDecoder::Kind(const std::string& line, const std::string& boundary) const {
   if (line.size() < boundary.size() || line.compare(0, boundary.size(), boundary) != 0) return LineKind::Data;
-  std::string_view rest = TrimRight(std::string_view(line).substr(boundary.size()));
+  std::string_view rest = TrimRightBlanks(std::string_view(line).substr(boundary.size()));
   if (rest.empty()) return LineKind::Boundary;
   if (rest == "--") return LineKind::Closing;
   return LineKind::Data;
@@ -178,7 +166,7 @@ bool TmsCustomDecoder::ReadFirstPart() {
   }
   // The line break before a boundary line belongs to the boundary.
   bool at_boundary = end != LineKind::Data;
-  LoadBodyText(qp ? DecodeQP(lines, at_boundary) : JoinLines(lines, at_boundary), type);
+  LoadBodyText(qp ? DecodeQPLines(lines, at_boundary) : JoinLines(lines, at_boundary), type);
   if (m.Body().Empty()) m.Body().Add("");
   return EndFirstPart(end, FirstToken(type));
 }
@@ -214,7 +202,7 @@ TmsCustomDecoder::LineKind TmsCustomDecoder::ReadNestedPart(bool body_wanted) {
     if (!body_taken && leaf.type == "text/plain" && !IsAttachedFile(leaf.headers)) {
       body_taken = true;
       bool uuencoded = false;
-      if (EncodingOf(leaf.headers, uuencoded) == aeQuotedPrintable) m.SetCharSet(csISO8859);
+      if (TransferEncodingOf(leaf.headers, uuencoded) == aeQuotedPrintable) m.SetCharSet(csISO8859);
       LoadBodyText(leaf.data, GetHeaderValue(leaf.headers, "Content-Type"));
       if (m.Body().Empty()) m.Body().Add("");
       return;
@@ -224,7 +212,7 @@ TmsCustomDecoder::LineKind TmsCustomDecoder::ReadNestedPart(bool body_wanted) {
     auto item = std::make_unique<TmsAttItem>();
     bool uuencoded = false;
     DescribeAttachment(leaf.headers, (alternative ? "_alt." : "att.") + std::to_string(m.Attachments().Count()),
-                       EncodingOf(leaf.headers, uuencoded), *item);
+                       TransferEncodingOf(leaf.headers, uuencoded), *item);
     // A part of a digest is a message without saying so.
     if (GetHeaderValue(leaf.headers, "Content-Type").empty() && PartFileName(leaf.headers).empty())
       item->SetContentType(leaf.type);
@@ -250,7 +238,7 @@ std::unique_ptr<TmsAttItem> TmsCustomDecoder::NewPart(const TmsHeaders& headers,
   auto item = std::make_unique<TmsAttItem>();
   const bool alternative = in_alternative_ || alternative_mode_;
   DescribeAttachment(headers, (alternative ? "_alt." : "att.") + std::to_string(message_->Attachments().Count()),
-                     EncodingOf(headers, uuencoded), *item);
+                     TransferEncodingOf(headers, uuencoded), *item);
   return item;
 }
 
@@ -265,23 +253,15 @@ TmsCustomDecoder::LineKind TmsCustomDecoder::ReadPartData(TmsAttItem& item, bool
     end = boundary_.empty() ? LineKind::Data : Kind(line, boundary_);
     if (end != LineKind::Data) break;
     switch (item.Encoding()) {
-      case aeBase64: {
-        std::string_view text = TrimRight(line);
-        if (text.empty()) break;
-        if (uuencoded) {
-          if (IsUUBeginLine(text) || IsUUEndLine(text)) break;
-          data += UUDecodeLine(text);
-        } else {
-          Base64DecodeAppend(data, text);
-        }
+      case aeBase64:
+        DecodeBase64Line(data, line, uuencoded);
         break;
-      }
       default:
         lines.push_back(std::move(line));
     }
   }
   bool at_boundary = end != LineKind::Data;
-  if (item.Encoding() == aeQuotedPrintable) data = DecodeQP(lines, at_boundary);
+  if (item.Encoding() == aeQuotedPrintable) data = DecodeQPLines(lines, at_boundary);
   if (item.Encoding() == ae7Bit) data = JoinLines(lines, at_boundary);
   item.Data().Assign(std::move(data));
   return end;
@@ -340,7 +320,7 @@ void TmsCustomDecoder::ReadText() {
     std::string data;
     try {
       while (Next(line)) {
-        std::string_view text = TrimRight(line);
+        std::string_view text = TrimRightBlanks(line);
         if (!text.empty()) Base64DecodeAppend(data, text);
       }
     } catch (const platform::Exception&) {
@@ -361,7 +341,7 @@ void TmsCustomDecoder::ReadText() {
     }
     lines.push_back(std::move(line));
   }
-  LoadBodyText(transfer == "quoted-printable" ? DecodeQP(lines, false) : JoinLines(lines, false), type);
+  LoadBodyText(transfer == "quoted-printable" ? DecodeQPLines(lines, false) : JoinLines(lines, false), type);
 }
 
 void TmsCustomDecoder::ReadSinglePart() {
@@ -371,27 +351,20 @@ void TmsCustomDecoder::ReadSinglePart() {
   try {
     auto item = std::make_unique<TmsAttItem>();
     bool uuencoded = false;
-    const TmsAttEncoding encoding = EncodingOf(top_headers_, uuencoded);
+    const TmsAttEncoding encoding = TransferEncodingOf(top_headers_, uuencoded);
     DescribeAttachment(top_headers_, "att." + std::to_string(m.Attachments().Count()), encoding, *item);
     std::string line, data;
     std::vector<std::string> lines;
     if (encoding == aeBase64) data.reserve(RemainingBytes() / 4 * 3);
     while (Next(line)) {
       if (encoding == aeBase64) {
-        std::string_view text = TrimRight(line);
-        if (text == ".") break;
-        if (text.empty()) continue;
-        if (uuencoded) {
-          if (IsUUBeginLine(text) || IsUUEndLine(text)) continue;
-          data += UUDecodeLine(text);
-        } else {
-          Base64DecodeAppend(data, text);
-        }
+        if (TrimRightBlanks(line) == ".") break;
+        DecodeBase64Line(data, line, uuencoded);
       } else {
         lines.push_back(std::move(line));
       }
     }
-    if (encoding == aeQuotedPrintable) data = DecodeQP(lines, false);
+    if (encoding == aeQuotedPrintable) data = DecodeQPLines(lines, false);
     if (encoding == ae7Bit) data = JoinLines(lines, false);
     item->Data().Assign(std::move(data));
     m.Attachments().Add(std::move(item));
@@ -422,8 +395,8 @@ void TmsCustomDecoder::ReadUUFiles(std::string line) {
       std::string name = UUFileName(line);
       item->SetFileName(name.empty() ? "att." + std::to_string(m.Attachments().Count()) : name);
       std::string data;
-      while (Next(line) && !IsUUEndLine(TrimRight(line))) {
-        std::string_view text = TrimRight(line);
+      while (Next(line) && !IsUUEndLine(TrimRightBlanks(line))) {
+        std::string_view text = TrimRightBlanks(line);
         if (!text.empty()) data += UUDecodeLine(text);
       }
       item->Data().Assign(std::move(data));

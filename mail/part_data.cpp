@@ -9,11 +9,7 @@
 
 namespace mail {
 
-namespace {
-
 bool IsUUEndLine(std::string_view line) { return line == "`" || platform::UpperCaseAscii(line) == "END"; }
-
-}  // namespace
 
 std::string_view TrimRightBlanks(std::string_view s) {
   size_t e = s.size();

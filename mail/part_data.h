@@ -47,4 +47,7 @@ void DecodeBase64Line(std::string& data, std::string_view line, bool uuencoded);
 
 std::string_view TrimRightBlanks(std::string_view s);
 
+// "end" (any case) or a lone "`": the line that ends a uuencoded file.
+bool IsUUEndLine(std::string_view line);
+
 }  // namespace mail
