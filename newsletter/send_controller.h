@@ -73,6 +73,8 @@ class SendController {
   std::shared_ptr<Mailer> mailer_;
   RunState state_ = RunState::Idle;
   QString failure_status_;  // what the client reported of this run's failure
+  int groups_ = 0;          // messages of a grouped run, and how many are out
+  int groups_sent_ = 0;
 };
 
 }  // namespace newsletter

@@ -107,6 +107,8 @@ class TForm1 : public QMainWindow {
   void BuildPanels();
   void BuildStatusBar();
   void BuildPopupMenu();
+  // Fixes the window's size: 310 by 229, or more where the font needs it.
+  void FitWindow();
 
   void Start();
   void Stop();
@@ -148,6 +150,8 @@ class TForm1 : public QMainWindow {
   // per change of reason, shown in the status, never in a dialog.
   void PollFailed(const std::string& reason);
   void EndCycle();
+  // A cycle that changed the lists tells a user who is not watching.
+  void NotifyCycle(int added, int removed);
 
   QToolBar* tool_bar_ = nullptr;
   QToolButton* start_button_ = nullptr;
