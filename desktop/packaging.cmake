@@ -6,7 +6,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME penwright)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Penwright maintainers <maintainers@penwright.org>")
+set(CPACK_PACKAGE_CONTACT "Penwright maintainers <maintainers@penwright.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "newsletter sender and mailing-list request watcher")
 set(CPACK_PACKAGE_DESCRIPTION
     "Penwright writes newsletters and sends them to the subscribers of your\n"

@@ -1,6 +1,6 @@
 // Takes the AppStream screenshots from the real windows: penwright with a
-// list and a newsletter being written, and the Sifter after a cycle that
-// handled requests (its mailbox played in the process). Each window draws
+// list and a newsletter being written, the options dialog, and the Sifter
+// after a cycle that handled requests (its mailbox played in the process). Each window draws
 // itself into a PNG, so no window manager is needed; scripts/screenshots
 // runs it under Xvfb for the desktop's real fonts and style.
 //   window_shots OUTPUT-FOLDER
@@ -18,6 +18,7 @@
 
 #include "newsletter/main_window.h"
 #include "settings/registry.h"
+#include "settings/ui/options_form.h"
 #include "watcher/fake_mail_clients.h"
 #include "watcher/main_window.h"
 
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     reg.WriteString("POP3 Server", "mail.example.org");
     reg.WriteString("SMTP Server", "mail.example.org:587");
     reg.WriteString("Interval", "5");
+    reg.WriteString("POP3 Username", "lists");
+    reg.WriteString("POP3 Password", "not shown");
+    reg.WriteString("Monitor", "lists@gardenclub.example.org");
     reg.WriteString("Default List", "Garden Club");
     reg.WriteString("Width", "900");
     reg.WriteString("Height", "600");
@@ -85,6 +89,12 @@ int main(int argc, char** argv) {
         "in the morning at the community beds.</p><p>Bring gloves; seedlings, tools and tea are on us.</p>"
         "<p>See you there!</p>");
     ok = Save(window, out / "penwright.png") && ok;
+  }
+  {
+    settings::TOptionsForm options;
+    options.Load();
+    options.show();
+    ok = Save(options, out / "options.png") && ok;
   }
   {
     auto mailbox = std::make_unique<watcher::testing::TFakeMailbox>();
