@@ -287,3 +287,31 @@ TEST_F(OptionsFormTest, PasswordsAreHiddenAndTheDialogSaysWhereTheyLive) {
 
 }  // namespace
 }  // namespace newsletter_test
+
+namespace newsletter_test {
+namespace {
+
+// A keyring that fails to give the passwords leaves the fields empty and
+// says why; saving the other options then writes nothing over them.
+TEST_F(OptionsFormTest, AKeyringThatFailsIsSaidAndItsPasswordsAreNotOverwritten) {
+  auto keyring = std::make_shared<testsupport::MemoryKeyring>();
+  keyring->entries["SMTP Password"] = "kept-secret";
+  keyring->fail_reads = true;
+  platform::SetSecretStore(keyring);
+  auto d = NewDialog();
+  EXPECT_EQ(d->SmtpPassword->text(), "");
+  EXPECT_TRUE(d->PasswordPlace->text().contains("did not give the SMTP Password"))
+      << d->PasswordPlace->text().toStdString();
+  d->Edit9->setText("lists@example.org");
+  d->button2->trigger();
+  platform::SetSecretStore(nullptr);
+  EXPECT_EQ(keyring->entries["SMTP Password"], "kept-secret");
+  EXPECT_EQ(keyring->writes, 0);
+  settings::TRegistry reg;
+  reg.OpenKey("\\Software\\Penwright\\Options", false);
+  EXPECT_FALSE(reg.ValueExists("SMTP Password"));
+  EXPECT_EQ(reg.ReadString("Monitor"), "lists@example.org");
+}
+
+}  // namespace
+}  // namespace newsletter_test
