@@ -35,9 +35,8 @@ int main(int argc, char** argv) {
   watcher::TForm1 form;
   // Notices go to the desktop's notification service, else to the tray
   // icon's message.
-  ui::SetNoticeBackend(ui::MakeDesktopNoticeBackend("sifter", [&form](const ui::Notice& n) {
-    return form.TrayIcon1().Backend().ShowMessage(n.title.toStdString(), n.text.toStdString(), n.trouble);
-  }));
+  ui::SetNoticeBackend(
+      ui::MakeDesktopNoticeBackend("sifter", [&form](const ui::Notice& n) { return form.ShowTrayMessage(n); }));
   form.ShowAtStart();
   return app.exec();
 }

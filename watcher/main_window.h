@@ -13,6 +13,7 @@
 #include "watcher/mail_clients.h"
 #include "watcher/run_state.h"
 #include "watcher/subscription.h"
+#include "ui/notices.h"
 #include "watcher/tray_icon.h"
 
 class QLabel;
@@ -78,6 +79,9 @@ class TForm1 : public QMainWindow {
   QStringList LogLines() const;
   QStringList ListNames() const;
   TTrayIcon& TrayIcon1() { return *tray_icon_; }
+  // A notice as a message at the tray icon, where the desktop has no
+  // notification service; false when the icon is not shown.
+  bool ShowTrayMessage(const ui::Notice& notice);
   TRequestMailbox& POP1() { return *pop_; }
   TReplySender& SMTP1() { return *smtp_; }
   QMenu* PopupMenu1() const { return popup_menu_; }

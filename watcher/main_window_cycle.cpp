@@ -117,6 +117,11 @@ void TForm1::NotifyCycle(int added, int removed) {
   if (!text.empty()) ui::NotifyUnlessWatched(this, {"The Sifter", QString::fromStdString(text)});
 }
 
+bool TForm1::ShowTrayMessage(const ui::Notice& notice) {
+  return tray_icon_->Active() &&
+         tray_icon_->Backend().ShowMessage(notice.title.toStdString(), notice.text.toStdString(), notice.trouble);
+}
+
 void TForm1::EndCycle() {
   switch (run_state_) {
     case TRunState::Stopping:

@@ -462,3 +462,20 @@ TEST(CycleNotice, SaysWhatChangedAndNothingForNoChange) {
 
 }  // namespace
 }  // namespace watcher
+
+namespace watcher {
+namespace {
+
+// Where the desktop has no notification service, the notice is a message at
+// the tray icon, which only an icon in the tray can show.
+TEST_F(CycleTest, WithoutANotificationServiceTheTrayIconSaysIt) {
+  CreateForm();
+  form->show();
+  EXPECT_FALSE(form->ShowTrayMessage({"The Sifter", "1 subscribed", false}));
+  form->traybuttonClick();
+  EXPECT_TRUE(form->ShowTrayMessage({"The Sifter", "1 subscribed", false}));
+  EXPECT_EQ(tray.calls.back(), "message The Sifter: 1 subscribed");
+}
+
+}  // namespace
+}  // namespace watcher
