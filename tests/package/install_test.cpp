@@ -45,11 +45,20 @@ TEST(Install, TheDataFolderGetsTheHelpTextsOnce) {
       reg.OpenKey("\\Software\\Penwright\\Options", true);
       reg.WriteString("Path", data);
     }
+    // What an earlier install left: the shipped files again in data/.
+    const std::string stale = (c.own_path ? data : home + "/.local/share/penwright") + "/data";
+    fs::create_directories(stale);
+    fs::copy(PW_SOURCE_DIR "/data", stale, fs::copy_options::recursive);
     ASSERT_EQ(RunInstall(home, config), 0);
+    EXPECT_FALSE(fs::exists(stale)) << "the stale copy stays";
     EXPECT_EQ(StoredPath(config), data);
     EXPECT_TRUE(fs::exists(data + "/penwright.html"));
     EXPECT_TRUE(fs::exists(data + "/doc/ml.dat"));
     EXPECT_FALSE(fs::exists(data + "/data")) << "a second copy in a subfolder";
+    // A data/ folder with anything of the user's in it is never removed.
+    testsupport::WriteFile(data + "/data/notes.txt", "mine");
+    ASSERT_EQ(RunInstall(home, config), 0);
+    EXPECT_EQ(testsupport::ReadFile(data + "/data/notes.txt"), "mine");
     EXPECT_TRUE(fs::exists(data + "/penwright"));
     EXPECT_TRUE(fs::exists(home + "/.local/bin/sifter"));
     const std::string entry = testsupport::ReadFile(home + "/.local/share/applications/penwright.desktop");
