@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTextEdit>
 
@@ -135,6 +136,7 @@ bool DocumentsController::SaveletterDone(const QString& caption) {
   NewsletterStore store(context_.settings.data_folder, list);
   store.Save(name_dialog_->Edit1->text().toStdString(), SaveEditorBytes(*c_.RichEdit1), Attachments());
   c_.RichEdit1->document()->setModified(false);
+  context_.SetPanel(3, "Saved as \"" + name_dialog_->Edit1->text().trimmed() + "\"");
   return true;
 }
 
@@ -165,6 +167,7 @@ void DocumentsController::ImportNewsletter1Click() {
   if (!chosen) return;
   LoadEditorFile(*c_.RichEdit1, file_dialog_.FileName.toStdString());
   c_.RichEdit1->document()->setModified(false);
+  context_.SetPanel(3, "Imported " + QFileInfo(file_dialog_.FileName).fileName());
 }
 
 void DocumentsController::AddAttachmentFromDialog() {

@@ -57,7 +57,7 @@ void ListsController::ComboBox2Change() {
 
   subscribers_.Load(list);
 
-  context_.Window()->setWindowTitle(Q("Penwright - " + list));
+  context_.ShowListCaption();
   c_.Label9->setText(Q("List: " + list));
   c_.Label6->setText(Q("Return: " + s.sender_address));
   c_.Label7->setText(Q("Name: " + s.sender_name));

@@ -1,5 +1,7 @@
 #include "newsletter/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,6 +14,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -39,11 +42,14 @@
 #include "settings/ui/options_form.h"
 #include "ui/icons.h"
 #include "ui/modal.h"
+#include "ui/open_document.h"
 
 namespace newsletter {
 
 namespace {
 constexpr int kMinimumWidth = 593;
+// What the editor keeps beside a widened subscriber list.
+constexpr int kEditorRoom = 240;
 constexpr int kPanelTop = 150;
 }  // namespace
 
@@ -137,6 +143,10 @@ void TForm1::FormCreate(const QStringList& arguments) {
       else resize(value, height());
     }
   });
+  ui::Guarded(this, [&] {
+    settings::TRegistry reg;
+    if (reg.OpenKey(settings::kOptionsKey, true)) RestoreSubscriberPane(reg);
+  });
 
   if (!context_->SelectedList().empty()) ui::Guarded(this, [&] { lists_->ComboBox2Change(); });
   if (!arguments.isEmpty())
@@ -181,7 +191,6 @@ void TForm1::ConnectHandlers() {
   DocumentsController& documents = *documents_;
   SubscribersController& subscribers = *subscribers_;
   ListsController& lists = *lists_;
-  SendController& send = *send_;
 
   for (QAction* a : {c_.NewNewsletter1, c_.ToolButton1}) on(a, [&documents] { documents.Open1Click(); });
   for (QAction* a : {c_.OpenPrevious1, c_.ToolButton2}) on(a, [&documents] { documents.Open2Click(); });
@@ -190,7 +199,7 @@ void TForm1::ConnectHandlers() {
   on(c_.ImportNewsletter1, [&documents] { documents.ImportNewsletter1Click(); });
   on(c_.ToolButton18, [&documents] { documents.ToolButton18Click(); });
   on(c_.Close1, [&documents] { documents.Close1Click(); });
-  for (QAction* a : {c_.SendNow1, c_.ToolButton5}) on(a, [&send] { send.SendNow1Click(); });
+  for (QAction* a : {c_.SendNow1, c_.ToolButton5}) on(a, [this] { SendNowAsked(); });
   on(c_.Exit1, [this] { Exit1Click(); });
 
   for (QAction* a : {c_.Cut1, c_.ToolButton7}) on(a, [this] { Cut1Click(); });
@@ -287,13 +296,51 @@ void TForm1::PlaceControls() {
 }
 
 void TForm1::Splitter1Moved() {
-  // Keep the subscriber list readable and the editor usable.
+  // Keep the subscriber list readable and the editor usable: the list may
+  // grow past 300 in a wide window as long as the editor keeps its room.
+  const int total = c_.Splitter1->width() - c_.Splitter1->handleWidth();
   const int pos = c_.ListBox1->width();
-  const int fixed = pos <= 120 ? 121 : pos > 300 ? 300 : pos;
-  if (fixed != pos) {
-    const int total = c_.Splitter1->width() - c_.Splitter1->handleWidth();
-    c_.Splitter1->setSizes({fixed, std::max(0, total - fixed)});
+  const int widest = std::max(300, total - kEditorRoom);
+  const int fixed = pos <= 120 ? 121 : pos > widest ? widest : pos;
+  if (fixed != pos) c_.Splitter1->setSizes({fixed, std::max(0, total - fixed)});
+  ui::Guarded(this, [&] {
+    settings::TRegistry reg;
+    reg.OpenKey(settings::kOptionsKey, true);
+    settings::Write(reg, settings::options::kSubscriberPaneWidth, fixed);
+  });
+}
+
+void TForm1::RestoreSubscriberPane(settings::TRegistry& reg) {
+  // Wide enough for a usual address at the window's font until the user
+  // drags it; a stored width that is no number is passed over.
+  int width = std::clamp(c_.ListBox1->fontMetrics().horizontalAdvance("firstname.lastname@example.org") + 24,
+                         121, 300);
+  if (const auto stored = settings::ReadIfExists(reg, settings::options::kSubscriberPaneWidth.AsText())) {
+    try {
+      width = std::max(121, platform::StrToInt(*stored));
+    } catch (const platform::EConvertError&) {
+    }
   }
+  const int total = std::max(c_.Splitter1->width() - c_.Splitter1->handleWidth(), width + kEditorRoom);
+  c_.Splitter1->setSizes({width, total - width});
+}
+
+void TForm1::SendNowAsked() {
+  // A newsletter without a subject is usually a slip; it is sent only when
+  // the user says so. Without a list or during a run the command does
+  // nothing anyway, so there is nothing to ask.
+  const bool blank = QString::fromStdString(documents_->Subject()).trimmed().isEmpty();
+  if (blank && send_->State() == RunState::Idle && !context_->SelectedList().empty()) {
+    QMessageBox ask(QMessageBox::Question, "Send Now", "The newsletter has no subject. Send it without one?",
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName("EmptySubjectQuestion");
+    ask.setDefaultButton(QMessageBox::No);
+    if (ui::ExecModal(ask) != QMessageBox::Yes) {
+      c_.Edit1->setFocus();
+      return;
+    }
+  }
+  send_->SendNow1Click();
 }
 
 void TForm1::Cut1Click() {
@@ -317,9 +364,9 @@ void TForm1::Options1Click() {
   lists_->UpdateLists();
 }
 
-void TForm1::UsingPenwright1Click() { platform::OpenWithShell("penwright.hlp", "", "", 1); }
+void TForm1::UsingPenwright1Click() { ui::OpenOrSay(this, "the help document", "penwright.hlp"); }
 
-void TForm1::RunSifterClick() { platform::OpenWithShell("Sifter", "", "", 1); }
+void TForm1::RunSifterClick() { ui::OpenOrSay(this, "the Sifter", "Sifter"); }
 
 void TForm1::About1Click() { ui::ExecModal(*about_box_); }
 

@@ -20,6 +20,7 @@
 namespace settings {
 class FieldHelp;
 class TOptionsForm;
+class TRegistry;
 }  // namespace settings
 
 namespace newsletter {
@@ -63,7 +64,8 @@ class TForm1 : public QMainWindow {
   void FormClick();  // a click on the window's background
   bool InHelpMode() const;
 
-  // Splitter1 was moved: keeps the subscriber list readable.
+  // Splitter1 was moved: keeps the subscriber list readable and the editor
+  // usable, and remembers the list's width for the next start.
   void Splitter1Moved();
 
  protected:
@@ -76,6 +78,9 @@ class TForm1 : public QMainWindow {
   void FormCreate(const QStringList& arguments);
   void FormResize();
   void PlaceControls();
+  // "Send N&ow", after asking about a newsletter without a subject.
+  void SendNowAsked();
+  void RestoreSubscriberPane(settings::TRegistry& reg);
   void InstallFieldHelp();
   void ConnectHandlers();
 

@@ -1,4 +1,7 @@
 #include "newsletter/progress_window.h"
+#include "ui/notices.h"
+
+#include <algorithm>
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -92,12 +95,30 @@ void TProgform::showEvent(QShowEvent* event) {
 
 void TProgform::closeEvent(QCloseEvent* event) { event->ignore(); }
 
+void TProgform::hideEvent(QHideEvent* event) {
+  watched_at_hide_ = ui::WindowIsWatched(this);
+  QWidget::hideEvent(event);
+}
+
+bool TProgform::Watched() const { return isVisible() ? ui::WindowIsWatched(this) : watched_at_hide_; }
+
 void TProgform::SetProgress(long long done, long long total) {
   // The bar counts in int; byte counts of large attachments are scaled down.
   long long scale = 1;
   while (total / scale > 1000000) scale *= 10;
   ProgressBar1->setRange(0, total > 0 ? static_cast<int>(total / scale) : 1);
   ProgressBar1->setValue(total > 0 ? static_cast<int>(std::min(done, total) / scale) : 0);
+}
+
+void TProgform::SetGroupProgress(int sent, int groups, long long done, long long total) {
+  constexpr int kStepsPerMessage = 100;
+  const int steps = std::max(1, groups) * kStepsPerMessage;
+  int value = std::clamp(sent, 0, std::max(0, groups)) * kStepsPerMessage;
+  if (total > 0 && sent < groups)
+    value += static_cast<int>(std::clamp(done, 0LL, total) * kStepsPerMessage / total);
+  ProgressBar1->setFormat(QString("%1 of %2 messages").arg(sent).arg(groups));
+  ProgressBar1->setRange(0, steps);
+  ProgressBar1->setValue(std::min(value, steps));
 }
 
 }  // namespace newsletter

@@ -45,14 +45,26 @@ class TProgform : public QWidget {
   // "&Stop !!!" was pressed: the owner cancels the running operation.
   std::function<void(QObject* sender)> OnStop;
 
+  // Whether the user watches the run: the window is shown, not minimised
+  // and active, or was so when the run's end hid it.
+  bool Watched() const;
+
   // done of total; a total of 0 empties the bar.
   void SetProgress(long long done, long long total);
+  // A grouped run: sent of groups messages are out and the next is done of
+  // total bytes along (total 0: not started). The text counts messages; the
+  // bar also moves while one large message goes out.
+  void SetGroupProgress(int sent, int groups, long long done, long long total);
 
  protected:
   void showEvent(QShowEvent* event) override;
   // The window goes away with the run, not by its frame: a send cannot be
   // left running without its Stop button.
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  bool watched_at_hide_ = false;
 };
 
 }  // namespace newsletter

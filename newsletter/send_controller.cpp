@@ -10,6 +10,7 @@
 #include "newsletter/progress_window.h"
 #include "newsletter/resume_offer.h"
 #include "newsletter/run_journal.h"
+#include "newsletter/run_notice.h"
 #include "newsletter/send_run.h"
 #include "newsletter/subscribers_controller.h"
 #include "newsletter/window_context.h"
@@ -75,8 +76,10 @@ void SendController::SMTP1Closed() {
 void SendController::SMTP1Cancel() { context_.Window()->show(); }
 
 void SendController::SMTP1Progress(long long done, long long total) {
-  // In groups the bar counts groups; otherwise the bytes of the one message.
+  // In groups the bar counts messages and moves within each; otherwise it
+  // counts the bytes of the one message.
   if (state_ != RunState::SendingGroups) progform_->SetProgress(done, total);
+  else progform_->SetGroupProgress(groups_sent_, groups_, done, total);
 }
 
 void SendController::ErrorContinue() {
@@ -98,7 +101,7 @@ void SendController::SetRunState(RunState state) {
   // catches up with the file when the run is over.
   subscribers_.HoldReloads(true);
   progform_->SetProgress(0, 0);
-  progform_->ProgressBar1->setFormat(state == RunState::SendingGroups ? "%v of %m messages" : "%p%");
+  progform_->ProgressBar1->setFormat("%p%");
   progform_->show();
   window->hide();
   window->setCursor(Qt::BusyCursor);
@@ -144,6 +147,7 @@ void SendController::SendNow1Click() {
   }
 
   failure_status_.clear();
+  context_.ShowListCaption();  // an earlier run's "Error" is over
   SetRunState(options.grouped ? RunState::SendingGroups : RunState::SendingOne);
   SendRun run(plan.to_send);
 
@@ -153,6 +157,7 @@ void SendController::SendNow1Click() {
   }
 
   std::unique_ptr<TRunJournal> journal;
+  bool sent = false;
   try {
     if (!mailer_) throw platform::Exception("No mail client is set up for sending.");
     if (journalled) {
@@ -182,17 +187,18 @@ void SendController::SendNow1Click() {
     mailer_->SetSubject(platform::CutShortString(documents_.Subject()));
     mailer_->SetTimeOut(timeout_->value());
     if (options.grouped) {
-      const int groups = run.GroupCount();
-      int sent = 0;
-      progform_->SetProgress(0, groups);
+      groups_ = run.GroupCount();
+      groups_sent_ = 0;
+      progform_->SetGroupProgress(0, groups_, 0, 0);
       run.RunGrouped(*mailer_, settings.sender_address, [&](int taken, int total) {
         context_.SetPanel(2, QString("Progress: %1 of %2").arg(taken).arg(total));
-        progform_->SetProgress(++sent, groups);
+        progform_->SetGroupProgress(++groups_sent_, groups_, 0, 0);
       });
     } else {
       run.RunSingle(*mailer_, settings.sender_address);
     }
     CloseJournal(journal.get(), plan);
+    sent = true;
   } catch (const std::exception& e) {
     CloseJournal(journal.get(), plan);
     ErrorContinue();
@@ -205,6 +211,7 @@ void SendController::SendNow1Click() {
     ErrorContinue();
     context_.SetPanel(3, failure_status_.isEmpty() ? QString("Error: unexpected failure") : failure_status_);
   }
+  NotifyRunEnd(progform_->Watched(), sent, run.Total(), context_.Panel(3));
   SetRunState(RunState::Idle);
 }
 

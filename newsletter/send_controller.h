@@ -81,6 +81,8 @@ class SendController {
   RunState state_ = RunState::Idle;
   QString failure_status_;  // what the client reported of this run's failure
   std::string resume_chosen_list_;  // Resume was answered at start for this list
+  int groups_ = 0;                  // messages of a grouped run, and how many are out
+  int groups_sent_ = 0;
 };
 
 }  // namespace newsletter

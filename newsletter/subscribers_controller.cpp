@@ -219,6 +219,10 @@ void SubscribersController::Importintoselectedlist1Click() {
   // newsletter being written stays as it is.
   Load(list);
   ShowCount();
+  context_.SetPanel(3, QString("Imported %1 subscriber%2 into %3")
+                           .arg(added)
+                           .arg(added == 1 ? "" : "s")
+                           .arg(QString::fromStdString(list)));
   ui::ShowMessage(context_.Window(), import.skipped.empty() ? ui::MessageKind::Information : ui::MessageKind::Warning,
                   "Import into selected list",
                   Q(ImportReport(list, added, static_cast<int>(import.addresses.size()) - added, import.skipped)));

@@ -16,4 +16,10 @@ QString WindowContext::Panel(int index) const { return panels_[index]->text(); }
 
 void WindowContext::SetPanel(int index, const QString& text) { panels_[index]->setText(text); }
 
+void WindowContext::ShowListCaption() {
+  const std::string list = SelectedList();
+  window_->setWindowTitle(list.empty() ? QString("Penwright - No Mail List Selected")
+                                       : QString::fromStdString("Penwright - " + list));
+}
+
 }  // namespace newsletter

@@ -32,6 +32,10 @@ class WindowContext {
   QString Panel(int index) const;
   void SetPanel(int index, const QString& text);
 
+  // The title bar of the selected list ("Penwright - <list>"), as a
+  // selection leaves it; a send run puts it back over an earlier "Error".
+  void ShowListCaption();
+
  private:
   QWidget* window_;
   QComboBox* selector_;

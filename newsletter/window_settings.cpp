@@ -4,6 +4,7 @@
 #include "settings/registry.h"
 #include "settings/schema.h"
 #include "settings/server_access.h"
+#include "settings/passwords.h"
 
 namespace newsletter {
 
@@ -21,7 +22,7 @@ void ReadProgramOptions(WindowSettings& s) {
   SmtpSecurity& security = s.smtp_security;
   security.security = settings::SecurityFromText(Read(reg, options::kSmtpSecurity));
   security.user = Read(reg, options::kSmtpUsername);
-  security.password = Read(reg, options::kSmtpPassword);
+  security.password = settings::ReadPassword(reg, options::kSmtpPassword);
   security.trusted = settings::TrustedFor(
       Read(reg, options::kTrustedCertificates),
       settings::ServerIdentity(settings::TProtocol::Smtp, s.smtp_server, security.security));

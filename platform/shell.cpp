@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/pump.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -54,16 +56,34 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
+// How long a started program is watched for an early failure: xdg-open
+// ends at once with a non-zero status when the desktop has no program for
+// the file, while a program that opened it goes on running or ends well.
+constexpr int kWatchMs = 1500;
+
+// Starts the program detached (its grandchild runs it, so nobody has to reap
+// it) and answers whether it is running or ended well after a short watch.
 bool SpawnDetached(const ShellLaunch& l) {
   std::vector<std::string> args{l.program};
   args.insert(args.end(), l.arguments.begin(), l.arguments.end());
   pid_t pid = ::fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    // Grandchild runs the program, so nobody has to reap it.
     ::setsid();
     pid_t inner = ::fork();
-    if (inner != 0) ::_exit(inner < 0 ? 1 : 0);
+    if (inner < 0) ::_exit(1);
+    if (inner != 0) {
+      // The middle process watches the program for a moment, then leaves it
+      // running on its own.
+      for (int waited = 0; waited < kWatchMs; waited += 10) {
+        int status = 0;
+        pid_t done = ::waitpid(inner, &status, WNOHANG);
+        if (done == inner) ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+        if (done < 0) ::_exit(0);
+        ::usleep(10 * 1000);
+      }
+      ::_exit(0);
+    }
     if (!l.folder.empty() && ::chdir(l.folder.c_str()) != 0) ::_exit(127);
     int devnull = ::open("/dev/null", O_RDWR);
     if (devnull >= 0) {
@@ -76,8 +96,15 @@ bool SpawnDetached(const ShellLaunch& l) {
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  // The window stays responsive during the watch.
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  for (;;) {
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return false;
+    ProcessMessages();
+    ::usleep(5 * 1000);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -97,7 +124,7 @@ std::string ProgramFolder() {
 std::string HelpDocumentPath() {
   const char* env = std::getenv("PENWRIGHT_HELP");
   if (env && *env) return env;
-  for (const std::string& p : {ProgramFolder() + "/../share/penwright/data/penwright.html",
+  for (const std::string& p : {ProgramFolder() + "/../share/penwright/penwright.html",
                                DataHome() + "/penwright/penwright.html"}) {
     if (FileExists(p)) return NativePath(p);
   }
@@ -157,9 +184,9 @@ bool ResolveShellOpen(const std::string& file, const std::string& parameters, co
 int OpenWithShell(const std::string& file, const std::string& parameters, const std::string& folder,
                   int /*show_command*/) {
   ShellLaunch l;
-  if (!ResolveShellOpen(file, parameters, folder, l)) return 2;
+  if (!ResolveShellOpen(file, parameters, folder, l)) return kFileNotFound;
   bool ok = g_launcher ? g_launcher(l) : SpawnDetached(l);
-  return ok ? 42 : 2;
+  return ok ? 42 : kNoProgram;
 }
 
 }  // namespace platform

@@ -16,8 +16,13 @@ namespace platform {
 //   it has no extension; created empty when missing) in the text editor.
 // - "penwright.hlp" opens the installed help document.
 // - Anything else that exists opens with xdg-open.
-// Returns a value above 32 on success and 2 (file not found) otherwise, as
-// the shell's open operation does. The callers here ignore it.
+// Returns a value above 32 on success, as the shell's open operation does;
+// otherwise kFileNotFound when there is nothing to open, or kNoProgram when
+// it could not be started or the desktop has no program for it (xdg-open
+// ending at once with a failure). The windows say which went wrong
+// (ui/open_document.h).
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kNoProgram = 31;
 int OpenWithShell(const std::string& file, const std::string& parameters, const std::string& folder,
                   int show_command);
 

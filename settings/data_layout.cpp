@@ -80,4 +80,9 @@ std::string OldLogFile(const std::string& data_folder) { return LogFile(data_fol
 
 std::string PenwrightProgram(const std::string& data_folder) { return data_folder + "\\penwright.exe"; }
 
+std::string HelpFolder(const std::string& data_folder) { return data_folder + "\\doc\\"; }
+std::string HelpDocument(const std::string& data_folder) { return data_folder + "\\penwright.html"; }
+std::string PenwrightLink(const std::string& data_folder) { return data_folder + "\\penwright"; }
+std::string SifterLink(const std::string& data_folder) { return data_folder + "\\sifter"; }
+
 }  // namespace datafolder

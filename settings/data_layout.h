@@ -70,5 +70,12 @@ std::string LogFile(const std::string& data_folder);
 // "sifter.log.1": the log's older lines, moved there when the log grew too big.
 std::string OldLogFile(const std::string& data_folder);
 std::string PenwrightProgram(const std::string& data_folder);
+// What the first start puts there: the field help folder "<data>\doc\", the
+// help document "<data>\penwright.html", and links to both programs
+// ("<data>\penwright", "<data>\sifter").
+std::string HelpFolder(const std::string& data_folder);
+std::string HelpDocument(const std::string& data_folder);
+std::string PenwrightLink(const std::string& data_folder);
+std::string SifterLink(const std::string& data_folder);
 
 }  // namespace datafolder

@@ -71,6 +71,9 @@ inline constexpr TText kSmtpSecurity{"SMTP Security"};
 inline constexpr TText kPop3Security{"POP3 Security"};
 inline constexpr TText kSmtpUsername{"SMTP Username"};  // no login when empty
 inline constexpr TText kSmtpPassword{"SMTP Password"};  // as typed, like the POP3 one
+// Set once a password went into the desktop keyring: a reader without the
+// keyring then says where the password is instead of using none.
+inline constexpr TFlag kPasswordsInKeyring{"Passwords In Keyring"};
 // Lines "host:port AB:CD:...": certificates trusted for one server each.
 inline constexpr TText kTrustedCertificates{"Trusted Certificates"};
 inline constexpr TNumber kPop3Timeout{"POP3 Timeout"};  // seconds
@@ -83,6 +86,8 @@ inline constexpr TNumber kTop{"Top"};
 inline constexpr TNumber kLeft{"Left"};
 inline constexpr TNumber kHeight{"Height"};
 inline constexpr TNumber kWidth{"Width"};
+// The width of penwright's subscriber list, as the user last dragged it.
+inline constexpr TNumber kSubscriberPaneWidth{"Subscriber Pane Width"};
 // Read by penwright when present; no part of the system writes them.
 inline constexpr TText kSenderName{"Sender Name"};
 inline constexpr TText kSenderEmail{"Sender E-mail"};

@@ -5,6 +5,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/text.h"
+#include "settings/passwords.h"
 #include "settings/schema.h"
 
 namespace settings {
@@ -113,7 +114,7 @@ TServerAccess ReadAccess(TRegistry& reg, const TAccessValues& v) {
   a.server = Read(reg, v.server);
   a.security = SecurityFromText(Read(reg, v.security));
   a.user = Read(reg, v.user);
-  a.password = Read(reg, v.password);
+  a.password = ReadPassword(reg, v.password);
   a.trusted = TrustedFor(Read(reg, options::kTrustedCertificates), ServerIdentity(v.protocol, a.server, a.security));
   return a;
 }

@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <type_traits>
+
+#include "settings/passwords.h"
+
 namespace settings {
 
 // Value names match without regard to case, in the store and here.
@@ -15,7 +19,17 @@ void RememberOptions(TShownValues& shown, const TEditedOptions& options) {
 
 void SaveOptions(TRegistry& reg, const TEditedOptions& options, TShownValues& shown) {
   reg.OpenKey(kOptionsKey, true);
-  ForEachEditedOption(options, [&](auto value, const auto& data) { shown.Save(reg, value, data); });
+  const bool keyring = WherePasswordsLive() == PasswordPlace::Keyring;
+  ForEachEditedOption(options, [&](auto value, const auto& data) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(data)>, std::string>) {
+      if (keyring && IsPassword(value)) {
+        if (!shown.Shows(value, data) || PasswordAwaitsMove(reg, value)) WritePassword(reg, value, data);
+        shown.Remember(value, data);
+        return;
+      }
+    }
+    shown.Save(reg, value, data);
+  });
 }
 
 void RememberListSettings(TShownValues& shown, const TListSettings& list) {

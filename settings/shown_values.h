@@ -20,6 +20,12 @@ class TShownValues {
   void Remember(TValue<T> value, const T& shown) {
     shown_[value.name] = Encode(shown);
   }
+  // Whether the editor showed value as shown.
+  template <class T>
+  bool Shows(TValue<T> value, const T& shown) const {
+    const auto it = shown_.find(value.name);
+    return it != shown_.end() && it->second == Encode(shown);
+  }
   // The editor could not show the stored value (it is no number, or of the
   // wrong type): what it shows instead is written at the next save.
   void Forget(const char* name) { shown_.erase(name); }
@@ -55,6 +61,8 @@ class TShownValues {
 void RememberOptions(TShownValues& shown, const TEditedOptions& options);
 // The dialog's Save of the Options key: opens it (creating it) and writes
 // those of the thirteen values that the user changed or that the key lacks.
+// With a desktop keyring the two passwords go there instead
+// (settings/passwords.h) when changed or still awaiting their move.
 void SaveOptions(TRegistry& reg, const TEditedOptions& options, TShownValues& shown);
 
 // Likewise for the ten values of a list key; the list's name is not a value.

@@ -15,6 +15,7 @@
 #include "settings/ui/options_form.h"
 #include "ui/modal.h"
 #include "watcher/sifter_icon.h"
+#include "ui/open_document.h"
 
 namespace watcher {
 
@@ -33,12 +34,11 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
   // A fixed frame with a minimise button only: the window is closed through
   // its Close command, which cancels a running poll first.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
-  setFixedSize(310, 229);
-
   BuildToolBar();
   BuildPanels();
   BuildStatusBar();
   BuildPopupMenu();
+  FitWindow();
 
   timer_ = new QTimer(this);
   timer_->setObjectName("Timer1");
@@ -183,11 +183,11 @@ void TForm1::optionsbuttonClick() {
 }
 
 void TForm1::ToolButton1Click() {
-  platform::OpenWithShell("notepad.exe", datafolder::LogFile(data_folder_), data_folder_, 1);
+  ui::OpenOrSay(this, "the log", "notepad.exe", datafolder::LogFile(data_folder_), data_folder_);
 }
 
 void TForm1::StartPenwright1Click() {
-  platform::OpenWithShell(datafolder::PenwrightProgram(data_folder_), "", data_folder_, 1);
+  ui::OpenOrSay(this, "Penwright", datafolder::PenwrightProgram(data_folder_), "", data_folder_);
 }
 
 void TForm1::traybuttonClick() {

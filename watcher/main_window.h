@@ -13,6 +13,7 @@
 #include "watcher/mail_clients.h"
 #include "watcher/run_state.h"
 #include "watcher/subscription.h"
+#include "ui/notices.h"
 #include "watcher/tray_icon.h"
 
 class QLabel;
@@ -78,6 +79,9 @@ class TForm1 : public QMainWindow {
   QStringList LogLines() const;
   QStringList ListNames() const;
   TTrayIcon& TrayIcon1() { return *tray_icon_; }
+  // A notice as a message at the tray icon, where the desktop has no
+  // notification service; false when the icon is not shown.
+  bool ShowTrayMessage(const ui::Notice& notice);
   TRequestMailbox& POP1() { return *pop_; }
   TReplySender& SMTP1() { return *smtp_; }
   QMenu* PopupMenu1() const { return popup_menu_; }
@@ -107,6 +111,8 @@ class TForm1 : public QMainWindow {
   void BuildPanels();
   void BuildStatusBar();
   void BuildPopupMenu();
+  // Fixes the window's size: 310 by 229, or more where the font needs it.
+  void FitWindow();
 
   void Start();
   void Stop();
@@ -148,6 +154,8 @@ class TForm1 : public QMainWindow {
   // per change of reason, shown in the status, never in a dialog.
   void PollFailed(const std::string& reason);
   void EndCycle();
+  // A cycle that changed the lists tells a user who is not watching.
+  void NotifyCycle(int added, int removed);
 
   QToolBar* tool_bar_ = nullptr;
   QToolButton* start_button_ = nullptr;

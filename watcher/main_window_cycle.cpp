@@ -5,6 +5,8 @@
 #include "platform/exceptions.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
+#include "ui/notices.h"
+#include "watcher/cycle_notice.h"
 #include "watcher/main_window.h"
 
 namespace watcher {
@@ -55,6 +57,7 @@ void TForm1::SMTP1AddressRejected(const std::string& address, const std::string&
 void TForm1::checkmail() {
   if (CycleRunning() || run_state_ == TRunState::Closing) return;
   processor_.data_folder = data_folder_;
+  const int added_before = processor_.AddedCount, deleted_before = processor_.DeletedCount;
   SetRunState(TRunState::Polling);
   try {
     const std::vector<TRequestMail> mails = pop_->ReadRequests();
@@ -80,6 +83,7 @@ void TForm1::checkmail() {
   minutes_left_ = interval_minutes_;
   SetPanel(0, QString("Added - %1").arg(processor_.AddedCount));
   SetPanel(1, QString("Deleted - %1").arg(processor_.DeletedCount));
+  NotifyCycle(processor_.AddedCount - added_before, processor_.DeletedCount - deleted_before);
   EndCycle();
 }
 
@@ -106,6 +110,16 @@ void TForm1::PollFailed(const std::string& reason) {
     return;
   }
   if (poll_failures_.Failed(reason)) Log(" POP - " + reason);
+}
+
+void TForm1::NotifyCycle(int added, int removed) {
+  const std::string text = CycleNoticeText(added, removed);
+  if (!text.empty()) ui::NotifyUnlessWatched(this, {"The Sifter", QString::fromStdString(text)});
+}
+
+bool TForm1::ShowTrayMessage(const ui::Notice& notice) {
+  return tray_icon_->Active() &&
+         tray_icon_->Backend().ShowMessage(notice.title.toStdString(), notice.text.toStdString(), notice.trouble);
 }
 
 void TForm1::EndCycle() {

@@ -1,8 +1,9 @@
 // The main window's controls: tool bar, list boxes, status panels and the
-// popup menu, laid out in the fixed 310 by 229 window.
+// popup menu, laid out in a fixed window of 310 by 229 or what the font needs.
 #include <algorithm>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -27,8 +28,8 @@ QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption, 
   button->setIcon(bar->style()->standardIcon(pixmap));
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   button->setAutoRaise(true);
-  // Six captions share the 310-pixel bar: each button is as wide as its
-  // caption needs and no wider.
+  // Six captions share the bar: each button is as wide as its caption needs
+  // and no wider.
   button->setFixedWidth(std::max(40, button->fontMetrics().horizontalAdvance(caption) + 10));
   bar->addWidget(button);
   return button;
@@ -104,7 +105,8 @@ void TForm1::BuildStatusBar() {
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panels_[i]->setContentsMargins(1, 0, 1, 0);
     if (i < 2) {
-      panels_[i]->setFixedWidth(75);
+      // 75 as people know it, wider when the font needs it for a four-digit count.
+      panels_[i]->setFixedWidth(std::max(75, panels_[i]->fontMetrics().horizontalAdvance("Deleted - 9999") + 8));
       bar->addWidget(panels_[i]);
     } else {
       // The last panel takes the rest of the bar: the countdown text is
@@ -147,6 +149,20 @@ void TForm1::showEvent(QShowEvent* event) {
     const int total = splitter_->height() - splitter_->handleWidth();
     splitter_->setSizes({56, std::max(20, total - 56)});
   }
+}
+
+void TForm1::FitWindow() {
+  // 310 by 229 is the size people know; a larger default font must not clip
+  // the tool bar or the longest countdown text in the status bar.
+  const QFontMetrics status(statusBar()->font());
+  int counters = 0;
+  for (int i = 0; i < 2; ++i) counters += panels_[i]->width();
+  const int countdown = status.horizontalAdvance("Minutes Until Next Event: 9999") + 16;
+  const int width = std::max({310, tool_bar_->sizeHint().width() + 4, counters + countdown + 16});
+  const int lists = 2 * std::max(40, list_box1_->fontMetrics().height() * 2) + splitter_->handleWidth();
+  const int height =
+      std::max(229, tool_bar_->sizeHint().height() + lists + statusBar()->sizeHint().height() + 4);
+  setFixedSize(width, height);
 }
 
 }  // namespace watcher

@@ -9,6 +9,7 @@
 #include "settings/server_access.h"
 #include "settings/ui/list_names_watch.h"
 #include "watcher/main_window.h"
+#include "settings/passwords.h"
 
 namespace watcher {
 
@@ -18,7 +19,7 @@ void TForm1::ApplyMailOptions(settings::TRegistry& reg) {
   pop_->SetServer(settings::Read(reg, options::kPop3Server));
   if (const auto seconds = settings::ReadIfExists(reg, options::kPop3Timeout)) pop_->SetTimeOut(*seconds);
   pop_->SetUserName(settings::Read(reg, options::kPop3Username));
-  pop_->SetPassword(settings::Read(reg, options::kPop3Password));
+  pop_->SetPassword(settings::ReadPassword(reg, options::kPop3Password));
   smtp_->SetServer(settings::Read(reg, options::kSmtpServer));
   const settings::TServerAccess pop = settings::ReadPop3Access(reg);
   pop_->SetSecurity(pop.security, pop.trusted);

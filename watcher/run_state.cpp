@@ -23,24 +23,26 @@ TRunView ViewOf(TRunState state, int minutes_left, const TPollFailures& failures
   TRunView view{};
   switch (state) {
     case TRunState::Idle:
-      view = {true, false, true, true, false, "Currently Idle"};
+      view = {true, false, true, true, false, "Currently Idle", {}, {}};
       break;
     case TRunState::Polling:
     case TRunState::Walking:
-      view = {false, true, false, false, false, "Collecting"};
+      view = {false, true, false, false, false, "Collecting", {}, {}};
       break;
     case TRunState::Waiting:
       view = {false, true, false, false, true,
               failures.Failing() ? "Poll Failed (" + std::to_string(failures.Count()) +
                                        ") - Next: " + std::to_string(minutes_left)
-                                 : "Minutes Until Next Event: " + std::to_string(minutes_left)};
+                                 : "Minutes Until Next Event: " + std::to_string(minutes_left),
+              {},
+              {}};
       break;
     case TRunState::Stopping:
       // Close stays usable: it must work at any moment.
-      view = {false, false, false, true, false, "Stopping"};
+      view = {false, false, false, true, false, "Stopping", {}, {}};
       break;
     case TRunState::Closing:
-      view = {false, false, false, false, false, "Closing"};
+      view = {false, false, false, false, false, "Closing", {}, {}};
       break;
   }
   const bool active = state != TRunState::Idle;

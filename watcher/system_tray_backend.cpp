@@ -37,6 +37,12 @@ class TSystemTrayBackend : public TTrayIconBackend {
   void Modify(const QIcon& icon, const std::string& tooltip) override { Apply(icon, tooltip); }
   void Delete() override { icon_.hide(); }
   bool Available() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+  bool ShowMessage(const std::string& title, const std::string& text, bool trouble) override {
+    if (!icon_.isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
+    icon_.showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                      trouble ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
+    return true;
+  }
 
  private:
   void Apply(const QIcon& icon, const std::string& tooltip) {

@@ -26,6 +26,9 @@ class TTrayIconBackend {
   virtual void Delete() = 0;
   // False when the desktop has no notification area to put an icon in.
   virtual bool Available() const { return true; }
+  // A short message at the icon (where notices go without a notification
+  // service); false when the icon is not shown or cannot show one.
+  virtual bool ShowMessage(const std::string& title, const std::string& text, bool trouble) { return false; }
 
   // Set by the owning TTrayIcon; the backend calls it for every mouse event
   // on the icon, with the pointer position where the desktop reports one.

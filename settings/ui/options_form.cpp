@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +24,8 @@
 #include "settings/registry.h"
 #include "settings/schema.h"
 #include "ui/modal.h"
+#include "ui/open_document.h"
+#include "settings/passwords.h"
 
 namespace settings {
 
@@ -130,12 +133,24 @@ void TOptionsForm::FormCreate() {
   Edit9->setText(Q(Read(reg, options::kMonitor)));
   Edit1->setText(Q(Read(reg, options::kPop3Server)));
   Edit2->setText(Q(Read(reg, options::kPop3Username)));
-  Edit3->setText(Q(Read(reg, options::kPop3Password)));
+  // A keyring that fails leaves the field empty and says why; Save then
+  // writes nothing over the password that was not shown.
+  std::string keyring_failure;
+  auto password = [&](TText value) {
+    try {
+      return Q(ReadPassword(reg, value));
+    } catch (const platform::Exception& e) {
+      keyring_failure = e.Message();
+      return QString();
+    }
+  };
+  Edit3->setText(password(options::kPop3Password));
   Edit6->setText(Q(Read(reg, options::kSmtpServer)));
   ShowSecurity(*Pop3Security, Read(reg, options::kPop3Security));
   ShowSecurity(*SmtpSecurity, Read(reg, options::kSmtpSecurity));
   SmtpUsername->setText(Q(Read(reg, options::kSmtpUsername)));
-  SmtpPassword->setText(Q(Read(reg, options::kSmtpPassword)));
+  SmtpPassword->setText(password(options::kSmtpPassword));
+  PasswordPlace->setText(Q(keyring_failure.empty() ? PasswordPlaceText(WherePasswordsLive()) : keyring_failure));
   Edit10->setText(Q(Read(reg, options::kInterval.AsText())));
 
   // A stored value that cannot be used is reported, but must not keep the
@@ -313,22 +328,22 @@ void TOptionsForm::Button3Click() {
   }
 }
 
-void TOptionsForm::button4Click() { platform::OpenWithShell("penwright.hlp", "", "", 1); }
+void TOptionsForm::button4Click() { ui::OpenOrSay(this, "the help document", "penwright.hlp"); }
 
 void TOptionsForm::ToolButton6Click() { createhelp(); }
 
 void TOptionsForm::Button6Click() {
   if (ListName().empty()) return;
   CheckListName(ListName());
-  platform::OpenWithShell("notepad", datafolder::HeaderForEditor(data_folder_, ListName()),
-                          datafolder::ListsFolder(data_folder_), 1);
+  ui::OpenOrSay(this, "the header", "notepad", datafolder::HeaderForEditor(data_folder_, ListName()),
+                datafolder::ListsFolder(data_folder_));
 }
 
 void TOptionsForm::Button8Click() {
   if (ListName().empty()) return;
   CheckListName(ListName());
-  platform::OpenWithShell("notepad.exe", datafolder::SignatureForEditor(data_folder_, ListName()),
-                          datafolder::ListsFolder(data_folder_), 1);
+  ui::OpenOrSay(this, "the signature", "notepad.exe", datafolder::SignatureForEditor(data_folder_, ListName()),
+                datafolder::ListsFolder(data_folder_));
 }
 
 void TOptionsForm::CheckBox6Click() { Button6->setEnabled(CheckBox6->isChecked()); }

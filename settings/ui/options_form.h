@@ -134,6 +134,7 @@ class TOptionsForm : public QDialog {
   QLineEdit* SmtpPassword = nullptr;
   QPushButton* SmtpTest = nullptr;
   QLabel* TestStatus = nullptr;      // the last Test's outcome
+  QLabel* PasswordPlace = nullptr;   // whether passwords go to the keyring or the settings file
   QPushButton* TrustButton = nullptr;  // shown while a refused certificate can be trusted
 
   QGroupBox* GroupBox2 = nullptr;  // " Subscription "

@@ -144,6 +144,8 @@ void TOptionsForm::CreateServerGroup() {
   Edit1 = MakeEdit(GroupBox1, "Edit1", "Incoming mail server, as host or host:port");
   Edit2 = MakeEdit(GroupBox1, "Edit2", "Incoming mail server username");
   Edit3 = MakeEdit(GroupBox1, "Edit3", "Incoming mail server password");
+  // Passwords never show on screen, not even while being typed.
+  Edit3->setEchoMode(QLineEdit::Password);
   Edit6 = MakeEdit(GroupBox1, "Edit6", "Outbound mail server, as host or host:port");
   Edit10 = MakeEdit(GroupBox1, "Edit10");
   SpinEdit1 = new QSpinBox(GroupBox1);
@@ -172,8 +174,11 @@ void TOptionsForm::CreateServerGroup() {
   SmtpSecurity = security("SmtpSecurity", "How the connection to the outbound mail server is protected");
   SmtpUsername = MakeEdit(GroupBox1, "SmtpUsername", "Outbound mail server username; none when empty");
   SmtpPassword = MakeEdit(GroupBox1, "SmtpPassword", "Outbound mail server password");
-  SmtpPassword->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+  SmtpPassword->setEchoMode(QLineEdit::Password);
   SmtpTest = test("SmtpTest", "Connect to the outbound mail server and log in");
+  PasswordPlace = new QLabel(GroupBox1);
+  PasswordPlace->setObjectName("PasswordPlace");
+  PasswordPlace->setWordWrap(true);
   TestStatus = new QLabel(GroupBox1);
   TestStatus->setObjectName("TestStatus");
   TestStatus->setWordWrap(true);
@@ -210,6 +215,7 @@ void TOptionsForm::CreateServerGroup() {
   AddRow(form, "Security:", SmtpSecurity);
   AddRow(form, "SMTP User:", SmtpUsername);
   AddRow(form, "SMTP Password:", SmtpPassword);
+  form->addRow(PasswordPlace);
   // The two short number fields share a row.
   auto* numbers = new QHBoxLayout;
   Edit10->setMaximumWidth(60);

@@ -295,3 +295,39 @@ TEST_F(DocumentsTest, UnsavedChangesAreSavedDiscardedOrKeptAsAnswered) {
     }
   }
 }
+
+// The status bar says what the last command did; a cancelled one leaves it.
+TEST_F(DocumentsTest, StatusBarSaysWhatWasSavedOrImported) {
+  std::string file = sandbox_.dir() / "letter.txt";
+  testsupport::WriteFile(file, "Line one\r\n");
+  struct Case {
+    const char* what;
+    std::function<void()> command;
+    QString status;
+  };
+  const Case cases[] = {
+      {"save",
+       [&] {
+         Type("Hello");
+         AnswerName("  Spring issue  ");
+         ui.Save1->trigger();
+       },
+       "Saved as \"Spring issue\""},
+      {"save cancelled",
+       [&] {
+         AnswerName("Other", false);
+         ui.SaveAs1->trigger();
+       },
+       "Saved as \"Spring issue\""},
+      {"import",
+       [&] {
+         AnswerFiles({QString::fromStdString(file)});
+         ui.ImportNewsletter1->trigger();
+       },
+       "Imported letter.txt"},
+  };
+  for (const Case& c : cases) {
+    c.command();
+    EXPECT_EQ(window->Panel(3), c.status) << c.what;
+  }
+}

@@ -13,6 +13,7 @@
 
 #include "newsletter/help_viewer.h"
 #include "newsletter/open_dialog.h"
+#include "platform/shell.h"
 #include "settings/ui/field_help.h"
 #include "settings/ui/options_form.h"
 #include "window_fixture.h"
@@ -151,4 +152,34 @@ TEST_F(HelpTest, EveryTriggerAndCursorControlNamesARealControl) {
     }
   }
   ui.OptionsForm->endhelp();
+}
+
+// When the desktop has no program for the help document, the window says so
+// (before, only the terminal did).
+TEST_F(HelpTest, HelpWithoutAProgramToShowItSaysSoInTheWindow) {
+  const std::string help = sandbox_.dir() / "penwright.html";
+  testsupport::WriteFile(help, "<html></html>");
+  setenv("PENWRIGHT_HELP", help.c_str(), 1);
+  struct Case {
+    const char* what;
+    bool (*launcher)(const platform::ShellLaunch&);
+    size_t messages;
+  };
+  const Case cases[] = {
+      {"a program opens it", [](const platform::ShellLaunch&) { return true; }, 0},
+      {"no program for it", [](const platform::ShellLaunch&) { return false; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    platform::SetShellLauncher(c.launcher);
+    ui.UsingPenwright1->trigger();
+    platform::SetShellLauncher(nullptr);
+    ASSERT_EQ(messages.size(), c.messages);
+    if (c.messages) {
+      EXPECT_TRUE(messages[0].contains("no program on this desktop to open the help document")) << messages[0].toStdString();
+      EXPECT_TRUE(messages[0].contains(QString::fromStdString(help)));
+    }
+  }
+  unsetenv("PENWRIGHT_HELP");
 }

@@ -188,18 +188,50 @@ TEST_F(ListSelectionTest, EditMenuFollowsTheFocus) {
 namespace newsletter_test {
 namespace {
 
-TEST_F(WindowTest, SplitterKeepsTheSubscriberListBetween121And300Wide) {
+TEST_F(WindowTest, SplitterKeepsTheSubscriberListReadableAndTheEditorUsable) {
   auto form = NewWindow();
   form->resize(900, 500);
   form->show();
   QApplication::processEvents();
   const int total = ui.Splitter1->width() - ui.Splitter1->handleWidth();
-  const std::pair<int, int> cases[] = {{50, 121}, {120, 121}, {200, 200}, {400, 300}};
+  // In a wide window the list may grow past 300; the editor keeps 240.
+  const std::pair<int, int> cases[] = {{50, 121}, {120, 121}, {200, 200}, {400, 400}, {total - 100, total - 240}};
   for (const auto& [moved_to, expected] : cases) {
     ui.Splitter1->setSizes({moved_to, total - moved_to});
     form->Splitter1Moved();
     EXPECT_EQ(ui.ListBox1->width(), expected) << "moved to " << moved_to;
   }
+}
+
+// The width the user dragged the list to comes back at the next start; a
+// window without one shows a usual address whole.
+TEST_F(WindowTest, SubscriberListWidthIsRememberedAcrossStarts) {
+  {
+    auto first = NewWindow();
+    first->resize(1000, 500);
+    first->show();
+    QApplication::processEvents();
+    EXPECT_GE(ui.ListBox1->width(), ui.ListBox1->fontMetrics().horizontalAdvance("subscriber@example.org"));
+    const int total = ui.Splitter1->width() - ui.Splitter1->handleWidth();
+    ui.Splitter1->setSizes({333, total - 333});
+    first->Splitter1Moved();
+  }
+  auto second = NewWindow();
+  second->resize(1000, 500);
+  second->show();
+  QApplication::processEvents();
+  EXPECT_EQ(ui.ListBox1->width(), 333);
+}
+
+// A stored width that is no number leaves the usual width and no error box.
+TEST_F(WindowTest, UnreadableSubscriberListWidthIsPassedOver) {
+  SetOption("Subscriber Pane Width", "wide");
+  auto form = NewWindow();
+  form->resize(900, 500);
+  form->show();
+  QApplication::processEvents();
+  EXPECT_GE(ui.ListBox1->width(), 121);
+  EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include "platform/shell.h"
 #include "settings/registry.h"
 #include "settings/ui/options_form.h"
+#include "platform/secret_store.h"
+#include "support/memory_keyring.h"
 
 namespace newsletter_test {
 namespace {
@@ -240,6 +243,74 @@ TEST_F(OptionsFormTest, ListNameThatIsNoFolderNameIsRefusedBeforeAnythingIsWritt
   EXPECT_TRUE(reg.KeyNames().empty());
   EXPECT_FALSE(testsupport::Exists(data() + "/escape"));
   EXPECT_FALSE(testsupport::Exists(data() + "/Mailing Lists"));
+}
+
+}  // namespace
+}  // namespace newsletter_test
+
+namespace newsletter_test {
+namespace {
+
+// The dialog says where passwords are kept, shows them as dots only, and
+// its Save moves a stored password into a keyring that answers.
+TEST_F(OptionsFormTest, PasswordsAreHiddenAndTheDialogSaysWhereTheyLive) {
+  struct Case {
+    const char* what;
+    bool keyring;
+    const char* place;           // part of the dialog's sentence
+    const char* stored_after;    // the store's copy after Save
+  };
+  const Case cases[] = {
+      {"no keyring", false, "settings file", "pop-secret"},
+      {"a keyring", true, "desktop keyring", "<absent>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::SettingsSandbox fresh;
+    SetOption("POP3 Password", "pop-secret");
+    auto keyring = std::make_shared<testsupport::MemoryKeyring>();
+    if (c.keyring) platform::SetSecretStore(keyring);
+    auto d = NewDialog();
+    for (QLineEdit* field : {d->Edit3, d->SmtpPassword}) EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(d->Edit3->text(), "pop-secret");
+    EXPECT_TRUE(d->PasswordPlace->text().contains(c.place)) << d->PasswordPlace->text().toStdString();
+    d->button2->trigger();
+    platform::SetSecretStore(nullptr);
+    settings::TRegistry reg;
+    reg.OpenKey("\\Software\\Penwright\\Options", false);
+    EXPECT_EQ(reg.ValueExists("POP3 Password") ? reg.ReadString("POP3 Password") : "<absent>", c.stored_after);
+    if (c.keyring) {
+      EXPECT_EQ(keyring->entries["POP3 Password"], "pop-secret");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace newsletter_test
+
+namespace newsletter_test {
+namespace {
+
+// A keyring that fails to give the passwords leaves the fields empty and
+// says why; saving the other options then writes nothing over them.
+TEST_F(OptionsFormTest, AKeyringThatFailsIsSaidAndItsPasswordsAreNotOverwritten) {
+  auto keyring = std::make_shared<testsupport::MemoryKeyring>();
+  keyring->entries["SMTP Password"] = "kept-secret";
+  keyring->fail_reads = true;
+  platform::SetSecretStore(keyring);
+  auto d = NewDialog();
+  EXPECT_EQ(d->SmtpPassword->text(), "");
+  EXPECT_TRUE(d->PasswordPlace->text().contains("did not give the SMTP Password"))
+      << d->PasswordPlace->text().toStdString();
+  d->Edit9->setText("lists@example.org");
+  d->button2->trigger();
+  platform::SetSecretStore(nullptr);
+  EXPECT_EQ(keyring->entries["SMTP Password"], "kept-secret");
+  EXPECT_EQ(keyring->writes, 0);
+  settings::TRegistry reg;
+  reg.OpenKey("\\Software\\Penwright\\Options", false);
+  EXPECT_FALSE(reg.ValueExists("SMTP Password"));
+  EXPECT_EQ(reg.ReadString("Monitor"), "lists@example.org");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ class SendInteropTest : public newsletter_test::WindowTest {
   void Open() {
     window = NewWindow();
     ui.ComboBox2->setEditText("News");
+    ui.Edit1->setText("Weekly news");  // without a subject the window asks first
     window->show();
   }
   // Runs f inside each message's sending, after the window's own handler.
@@ -224,6 +225,7 @@ class ScriptedSendTest : public newsletter_test::WindowTest {
     WriteSubscribers("News", subscribers);
     window = NewWindow();
     ui.ComboBox2->setEditText("News");
+    ui.Edit1->setText("Weekly news");  // without a subject the window asks first
     ui.SpinEdit1->setValue(10);
     window->show();
     ui.SendNow1->trigger();

@@ -1,6 +1,8 @@
+#include <QApplication>
 #include <QComboBox>
 #include <filesystem>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
@@ -8,6 +10,8 @@
 #include "lists/subscriber_file.h"
 #include "newsletter/mailer.h"
 #include "newsletter/progress_window.h"
+#include "newsletter/run_notice.h"
+#include "support/recording_notices.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "settings/registry.h"
@@ -105,6 +109,7 @@ class SendTest : public newsletter_test::WindowTest {
     ui.ComboBox2->setEditText("News");
     mailer = std::make_shared<RecordingMailer>();
     window->Send().InstallMailer(mailer);  // the window connects its event handlers
+    ui.Edit1->setText("Weekly news");  // without a subject the window asks first
     window->show();
   }
   static std::vector<std::string> Addresses(int n) {
@@ -150,8 +155,8 @@ TEST_F(SendTest, GroupedRunCountsProgressAndLeavesTheEditorAsWritten) {
   EXPECT_EQ(main_visible, (std::vector<bool>{false, false, false}));
   EXPECT_EQ(window->Panel(2), "Progress: 12 of 12");
   EXPECT_EQ(progress[1], "Progress: 5 of 12");
-  EXPECT_EQ(ui.Progform->ProgressBar1->maximum(), 3);
-  EXPECT_EQ(ui.Progform->ProgressBar1->value(), 3);
+  EXPECT_EQ(ui.Progform->ProgressBar1->text(), "3 of 3 messages");
+  EXPECT_EQ(ui.Progform->ProgressBar1->value(), ui.Progform->ProgressBar1->maximum());
   EXPECT_EQ(mailer->sent[0].body,
             (std::vector<std::string>{"Dear readers", "Regards,", "Ann", "  ", "  ", "To remove yourself from this list!",
                                       "E-mail to:lists@example.org with \"unsubscribe\" in the subject line"}));
@@ -282,4 +287,123 @@ TEST_F(SendTest, ARunGoesToTheListAsItsFileHoldsItAtTheStart) {
   ASSERT_EQ(mailer->sent.size(), 1u);
   EXPECT_EQ(mailer->sent[0].envelope, (Envelope{"owner@example.org", {"b@example.org", "c@example.org"}}));
   EXPECT_EQ(window->Subscribers().Entries(), (std::vector<std::string>{"b@example.org", "c@example.org"}));
+}
+
+// A newsletter without a subject is sent only when the user says so.
+TEST_F(SendTest, AnEmptySubjectAsksBeforeSending) {
+  struct Case {
+    const char* subject;
+    int answer;  // -1: no question expected
+    size_t sent;
+  };
+  const Case cases[] = {
+      {"", QMessageBox::No, 0},
+      {"", QMessageBox::Yes, 1},
+      {"   ", QMessageBox::No, 0},
+      {"Spring", -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("subject '") + c.subject + "' answer " + std::to_string(c.answer));
+    Subscribers(Addresses(2));
+    Open();
+    ui.Edit1->setText(c.subject);
+    dialogs_shown.clear();
+    if (c.answer >= 0) answers.push_back([&c](QDialog&) { return c.answer; });
+    ui.SendNow1->trigger();
+    EXPECT_EQ(mailer->sent.size(), c.sent);
+    EXPECT_EQ(dialogs_shown, c.answer >= 0 ? std::vector<QString>{"EmptySubjectQuestion"} : std::vector<QString>{});
+    EXPECT_NE(window->windowTitle(), "Error");
+    EXPECT_TRUE(window->isVisible());
+  }
+}
+
+// "Error" belongs to the run that failed: the next run that succeeds puts
+// the list's caption back.
+TEST_F(SendTest, ASuccessfulRunAfterAFailureNoLongerReadsError) {
+  Subscribers(Addresses(3));
+  Open();
+  mailer->reject_in_message = 0;
+  ui.SendNow1->trigger();
+  ASSERT_EQ(window->windowTitle(), "Error");
+  mailer->reject_in_message = -1;
+  ui.SendNow1->trigger();
+  EXPECT_EQ(mailer->sent.size(), 1u);
+  EXPECT_EQ(window->windowTitle(), "Penwright - News");
+}
+
+// In groups the bar counts messages, and it also moves while one large
+// message goes out (the client reports its bytes).
+TEST_F(SendTest, GroupedProgressMovesWithinEachMessage) {
+  Subscribers(Addresses(12));  // three messages
+  SetFlag(kOptions, "Grouped", true);
+  Open();
+  QProgressBar* bar = ui.Progform->ProgressBar1;
+  std::vector<int> values;
+  std::vector<QString> texts;
+  mailer->during = [&](int) {
+    for (long long done : {0LL, 250'000LL, 500'000LL, 1'000'000LL}) {
+      mailer->OnProgress(done, 1'000'000LL);
+      values.push_back(bar->value());
+    }
+    texts.push_back(bar->text());
+  };
+  ui.SendNow1->trigger();
+  ASSERT_EQ(values.size(), 12u);
+  for (size_t i = 1; i < values.size(); ++i) {
+    if (i % 4 != 0) {
+      EXPECT_GT(values[i], values[i - 1]) << "step " << i;  // moves within a message
+    } else {
+      EXPECT_GE(values[i], values[i - 1]) << "step " << i;  // never back
+    }
+  }
+  EXPECT_EQ(values.back(), bar->maximum());
+  EXPECT_EQ(texts, (std::vector<QString>{"0 of 3 messages", "1 of 3 messages", "2 of 3 messages"}));
+  EXPECT_EQ(bar->text(), "3 of 3 messages");
+}
+
+// A run that ends while the user looks elsewhere (the progress window
+// minimised, or not the active window) is told by a desktop notice; one the
+// user watched is not.
+TEST_F(SendTest, ARunThatEndsUnwatchedIsToldByANotice) {
+  struct Case {
+    const char* what;
+    bool minimise;
+    bool activate;  // the progress window is the active one, else another window is
+    int reject;     // message refused (-1: none)
+    std::vector<std::string> notices;
+  };
+  const Case cases[] = {
+      {"minimised, sent", true, false, -1, {"Penwright: Newsletter sent to 12 subscribers"}},
+      {"behind other windows, sent", false, false, -1, {"Penwright: Newsletter sent to 12 subscribers"}},
+      {"minimised, refused", true, false, 0,
+       {"Penwright: Newsletter not sent: At least 1 subscriber rejected (trouble)"}},
+      {"watched", false, true, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::RecordingNotices notices;
+    Subscribers(Addresses(12));
+    SetFlag(kOptions, "Grouped", true);
+    Open();
+    mailer->reject_in_message = c.reject;
+    QWidget other;  // another program's window, in front when not activating ours
+    mailer->during = [&](int n) {
+      if (n != 0) return;
+      if (c.minimise) ui.Progform->showMinimized();
+      if (c.activate) {
+        ui.Progform->activateWindow();
+      } else {
+        other.show();
+        other.activateWindow();
+      }
+      QApplication::processEvents();
+    };
+    ui.SendNow1->trigger();
+    EXPECT_EQ(notices.shown(), c.notices);
+  }
+}
+
+TEST(RunNotice, CountsSubscribers) {
+  EXPECT_EQ(newsletter::SentNoticeText(1), "Newsletter sent to 1 subscriber");
+  EXPECT_EQ(newsletter::FailedNoticeText("Error: refused"), "Newsletter not sent: Error: refused");
 }

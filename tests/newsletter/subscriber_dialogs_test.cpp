@@ -212,6 +212,7 @@ TEST_F(SubscriberDialogsTest, ImportAppendsTheAddressesAndReloadsTheList) {
   EXPECT_EQ(form->Subscribers().Entries(), (Entries{"bob@example.org", "jane@example.org", "zoe@example.org"}));
   EXPECT_EQ(testsupport::ReadFile(Members()), "bob@example.org\r\njane@example.org\r\nzoe@example.org\r\n");
   EXPECT_EQ(form->Panel(2), "Subscribers: 3");
+  EXPECT_EQ(form->Panel(3), "Imported 2 subscribers into News");
   // The report: how many were added, and the line that is no address.
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].startsWith("2 addresses added")) << messages[0].toStdString();
@@ -232,6 +233,7 @@ TEST_F(SubscriberDialogsTest, ImportWithAnUnclosedBracketSkipsThatLineAndSaysSo)
   EXPECT_TRUE(messages[0].contains("Line 2")) << messages[0].toStdString();
   EXPECT_EQ(testsupport::ReadFile(Members()), "ann@example.org\r\nzoe@example.org\r\n");
   EXPECT_EQ(form->Subscribers().Entries(), (Entries{"ann@example.org", "zoe@example.org"}));
+  EXPECT_EQ(form->Panel(3), "Imported 1 subscriber into News");
 
   // The window goes on working.
   AnswerAdd("amy@example.org");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/exceptions.h"
@@ -121,4 +122,39 @@ TEST(Shell, ResolvesNotepadAndPrograms) {
   EXPECT_EQ(l.folder, dir.path());
   EXPECT_FALSE(ResolveShellOpen("NoSuchProgramAnywhere", "", "", l));
   EXPECT_EQ(OpenWithShell("NoSuchProgramAnywhere", "", "", 1), 2);
+}
+
+// A document opens through xdg-open. When the desktop has no program for it
+// xdg-open ends at once with a failure, and the caller must learn of it (the
+// window says so); a program that keeps running has opened it.
+TEST(Shell, LearnsWhenTheDesktopHasNoProgramForAFile) {
+  struct Case {
+    const char* what;
+    const char* xdg_open;  // the script standing in for xdg-open; null: none on PATH
+    int expected;
+  };
+  const Case cases[] = {
+      {"opened, xdg-open ends well", "exit 0", 42},
+      {"no program for the file", "echo 'no method available' >&2; exit 3", kNoProgram},
+      {"the program failed", "exit 4", kNoProgram},
+      {"still running after the watch", "/bin/sleep 3", 42},
+      {"no xdg-open at all", nullptr, kNoProgram},
+  };
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    testsupport::WriteFile(dir / "letter.txt", "hello\n");
+    testsupport::WriteFile(dir / "bin/.keep", "");
+    if (c.xdg_open) {
+      testsupport::WriteFile(dir / "bin/xdg-open", std::string("#!/bin/sh\n") + c.xdg_open + "\n");
+      chmod((dir / "bin/xdg-open").c_str(), 0755);
+    }
+    setenv("PATH", (dir / "bin").c_str(), 1);
+    const int result = OpenWithShell(dir / "letter.txt", "", "", 1);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(result, c.expected);
+  }
+  EXPECT_EQ(OpenWithShell("NoSuchProgramAnywhere", "", "", 1), kFileNotFound);
 }

@@ -37,6 +37,10 @@ TEST(DataLayout, PathsUnderTheDataFolder) {
       {LogFile(d), d + "\\sifter.log"},
       {OldLogFile(d), d + "\\sifter.log.1"},
       {PenwrightProgram(d), d + "\\penwright.exe"},
+      {HelpFolder(d), d + "\\doc\\"},
+      {HelpDocument(d), d + "\\penwright.html"},
+      {PenwrightLink(d), d + "\\penwright"},
+      {SifterLink(d), d + "\\sifter"},
       // No "Path" set: plain concatenation, so paths start at the root.
       {MembersFile("", "News"), "\\Mailing Lists\\News\\members.usr"},
   };

@@ -69,6 +69,8 @@ TEST(Schema, ReadsAStoreWrittenWithOtherSpellings) {
   reg.WriteString("pop3 timeout", "90");
   reg.WriteString("Interval", "15");
   reg.WriteString("Top", "oops");
+  reg.WriteString("subscriber pane width", "260");
+  reg.WriteBool("passwords in keyring", true);
   reg.OpenKey("\\software\\penwright\\mailing lists\\Garden Club", true);
   reg.WriteString("SUBSCRIBE", "join");
   reg.WriteBool("Reply Unsubscribe", true);
@@ -98,6 +100,9 @@ TEST(Schema, ReadsAStoreWrittenWithOtherSpellings) {
        [](TRegistry& r) { return std::to_string(*ReadIfExists(r, options::kPop3Timeout)); }, "90"},
       {"interval as a number", [](TRegistry& r) { return std::to_string(Read(r, options::kInterval)); }, "15"},
       {"a window value kept as text", text(options::kTop.AsText()), "oops"},
+      {"keyring flag in other capitals", flag(options::kPasswordsInKeyring), "on"},
+      {"subscriber list width in other capitals",
+       [](TRegistry& r) { return std::to_string(Read(r, options::kSubscriberPaneWidth)); }, "260"},
   };
   ASSERT_TRUE(reg.OpenKey(kOptionsKey, false));
   for (const Case& c : options_cases) EXPECT_EQ(c.read(reg), c.expected) << c.what;

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
+#include "support/recording_notices.h"
+#include "watcher/cycle_notice.h"
 #include "window_fixture.h"
 
 namespace watcher {
@@ -394,6 +397,84 @@ TEST_F(CycleTest, AnUnwritableLogDoesNotStopTheCountdown) {
   int said = 0;
   for (const std::string& line : LogTexts()) said += line.rfind(" ERR - Cannot write file", 0) == 0;
   EXPECT_EQ(said, 1) << "said once, not every minute";
+}
+
+}  // namespace
+}  // namespace watcher
+
+namespace watcher {
+namespace {
+
+// A cycle that changed the lists tells a user whose window is in the tray,
+// minimised or behind others; a cycle without changes, or one the user
+// watches, tells nothing.
+TEST_F(CycleTest, ACycleThatChangedTheListsIsToldWhenTheWindowIsNotWatched) {
+  struct Case {
+    const char* what;
+    std::vector<TRequestMail> mails;
+    std::function<void(TForm1&)> look;
+    Texts notices;
+  };
+  const std::vector<Case> cases = {
+      {"in the tray", {{"join", "ann@x.org"}, {"leave", "bob@x.org"}}, [](TForm1& f) {
+         f.show();
+         f.traybuttonClick();
+       },
+       {"The Sifter: 1 subscribed, 1 unsubscribed"}},
+      {"minimised", {{"join", "ann@x.org"}}, [](TForm1& f) { f.showMinimized(); }, {"The Sifter: 1 subscribed"}},
+      {"in the tray, nothing changed", {{"leave", "nobody@x.org"}, {"Hello", "dora@x.org"}}, [](TForm1& f) {
+         f.show();
+         f.traybuttonClick();
+       },
+       {}},
+      {"watched",
+       {{"join", "ann@x.org"}},
+       [](TForm1& f) {
+         f.show();
+         f.activateWindow();
+         QApplication::processEvents();
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::RecordingNotices notices;
+    AddList("news", "join", "leave");
+    testsupport::WriteFile(Members("news"), "bob@x.org\r\n");
+    CreateForm();
+    c.look(*form);
+    QApplication::processEvents();
+    if (std::string(c.what) == "watched") {
+      ASSERT_TRUE(form->isActiveWindow());
+    }
+    pop->mails = c.mails;
+    form->startbuttonClick();
+    EXPECT_EQ(notices.shown(), c.notices);
+    form.reset();
+  }
+}
+
+TEST(CycleNotice, SaysWhatChangedAndNothingForNoChange) {
+  const std::pair<std::pair<int, int>, std::string> cases[] = {
+      {{0, 0}, ""}, {{2, 0}, "2 subscribed"}, {{0, 1}, "1 unsubscribed"}, {{3, 4}, "3 subscribed, 4 unsubscribed"}};
+  for (const auto& [counts, text] : cases) EXPECT_EQ(CycleNoticeText(counts.first, counts.second), text);
+}
+
+}  // namespace
+}  // namespace watcher
+
+namespace watcher {
+namespace {
+
+// Where the desktop has no notification service, the notice is a message at
+// the tray icon, which only an icon in the tray can show.
+TEST_F(CycleTest, WithoutANotificationServiceTheTrayIconSaysIt) {
+  CreateForm();
+  form->show();
+  EXPECT_FALSE(form->ShowTrayMessage({"The Sifter", "1 subscribed", false}));
+  form->traybuttonClick();
+  EXPECT_TRUE(form->ShowTrayMessage({"The Sifter", "1 subscribed", false}));
+  EXPECT_EQ(tray.calls.back(), "message The Sifter: 1 subscribed");
 }
 
 }  // namespace

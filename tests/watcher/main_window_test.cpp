@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include "platform/shell.h"
@@ -35,12 +36,43 @@ std::vector<std::string> ButtonStates(TForm1& f) {
 
 using WindowTest = WindowFixture;
 
+// At the desktop's default font and at larger ones, the whole status bar
+// and the longest countdown text stay inside the fixed window.
+TEST_F(WindowTest, StatusBarFitsTheWindowAtEveryFontSize) {
+  const QFont original = QApplication::font();
+  for (double points : {0.0, 11.0, 13.0, 16.0}) {
+    SCOPED_TRACE(points);
+    QFont font = original;
+    if (points > 0) font.setPointSizeF(points);
+    QApplication::setFont(font);
+    BasicOptions();
+    CreateForm();
+    TForm1& f = *form;
+    f.show();
+    QApplication::processEvents();
+    QStatusBar* bar = f.statusBar();
+    EXPECT_LE(bar->geometry().bottom(), f.height() - 1);
+    EXPECT_LE(bar->geometry().right(), f.width() - 1);
+    auto* countdown = f.findChild<QLabel*>("Panel2");
+    ASSERT_NE(countdown, nullptr);
+    const int needed = countdown->fontMetrics().horizontalAdvance("Minutes Until Next Event: 9999");
+    EXPECT_GE(countdown->contentsRect().width(), needed);
+    EXPECT_LE(countdown->geometry().right(), bar->width());
+    auto* deleted = f.findChild<QLabel*>("Panel1");
+    EXPECT_GE(deleted->contentsRect().width(), deleted->fontMetrics().horizontalAdvance("Deleted - 9999"));
+    form.reset();
+  }
+  QApplication::setFont(original);
+}
+
 TEST_F(WindowTest, FirstLook) {
   BasicOptions();
   CreateForm();
   TForm1& f = *form;
   EXPECT_EQ(f.windowTitle(), "The Sifter");
-  EXPECT_EQ(f.size(), QSize(310, 229));
+  // Never smaller than the size people know.
+  EXPECT_GE(f.width(), 310);
+  EXPECT_GE(f.height(), 229);
   QStringList captions;
   for (const char* name : {"startbutton", "stopbutton", "optionsbutton", "ToolButton1", "traybutton", "closebutton"}) {
     QToolButton* b = Button(f, name);
@@ -211,6 +243,18 @@ std::vector<platform::ShellLaunch> g_launches;
 bool RecordLaunch(const platform::ShellLaunch& l) {
   g_launches.push_back(l);
   return true;
+}
+
+// Without a program for the log, the window says so instead of nothing.
+TEST_F(WindowTest, ViewLogWithoutAProgramForItSaysSo) {
+  BasicOptions();
+  CreateForm();
+  platform::SetShellLauncher([](const platform::ShellLaunch&) { return false; });
+  form->ToolButton1Click();
+  platform::SetShellLauncher(nullptr);
+  ASSERT_EQ(error_reports.size(), 1u);
+  EXPECT_NE(error_reports[0].find("no program on this desktop to open the log"), std::string::npos) << error_reports[0];
+  EXPECT_NE(error_reports[0].find("sifter.log"), std::string::npos) << error_reports[0];
 }
 
 TEST_F(WindowTest, ViewLogAndPenwrightGoThroughTheShell) {

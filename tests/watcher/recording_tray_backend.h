@@ -34,6 +34,11 @@ class TRecordingTrayBackend : public TTrayIconBackend {
     record_->shown = false;
   }
   bool Available() const override { return record_->available; }
+  bool ShowMessage(const std::string& title, const std::string& text, bool trouble) override {
+    if (!record_->shown) return false;
+    record_->calls.push_back("message " + title + ": " + text + (trouble ? " (trouble)" : ""));
+    return true;
+  }
   void Press(TTrayMouse what, QPoint where = {}) {
     if (OnMouse) OnMouse(what, where);
   }
