@@ -36,6 +36,13 @@ TEST(DataLayout, PathsUnderTheDataFolder) {
       {LogFile(d), d + "\\sifter.log"},
       {OldLogFile(d), d + "\\sifter.log.1"},
       {PenwrightProgram(d), d + "\\penwright.exe"},
+      {ConfirmSubscribeText(d, "News"), d + "\\Mailing Lists\\News\\ConfirmSubscribe.txt"},
+      {ConfirmUnsubscribeText(d, "News"), d + "\\Mailing Lists\\News\\ConfirmUnsubscribe.txt"},
+      {ConfirmSubscribeForEditor(d, "News"), d + "\\Mailing Lists\\News\\ConfirmSubscribe"},
+      {ConfirmUnsubscribeForEditor(d, "News"), d + "\\Mailing Lists\\News\\ConfirmUnsubscribe"},
+      {PendingRequests(d, "News"), d + "\\Mailing Lists\\News\\pending.txt"},
+      {BounceRecord(d, "News"), d + "\\Mailing Lists\\News\\bounces.txt"},
+      {AutoMailCounter(d), d + "\\autoreplies.txt"},
       // No "Path" set: plain concatenation, so paths start at the root.
       {MembersFile("", "News"), "\\Mailing Lists\\News\\members.usr"},
   };
