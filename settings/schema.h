@@ -196,7 +196,7 @@ struct TListSettings {
   bool append_unsubscribe = false;
   bool use_header = false;
   bool use_signature = false;
-  TListSafety safety;
+  TListSafety safety = {};
 };
 
 // What the watcher reads at the start of a list's turn in a cycle: opens the
