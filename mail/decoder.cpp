@@ -3,6 +3,8 @@
 #include "mail/base64.h"
 #include "mail/encoded_words.h"
 #include "mail/errors.h"
+#include "mail/mime_tree.h"
+#include "mail/part_data.h"
 #include "mail/quoted_printable.h"
 #include "mail/uuencode.h"
 #include "platform/pump.h"
@@ -14,12 +16,6 @@ namespace {
 
 using platform::LowerCaseAscii;
 
-std::string_view TrimRight(std::string_view s) {
-  size_t e = s.size();
-  while (e > 0 && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(0, e);
-}
-
 // "1.0", also with a comment after it ("1.0 (produced by ...)").
 bool IsMimeVersion(const std::string& value) {
   if (value.rfind("1.0", 0) != 0) return false;
@@ -27,37 +23,16 @@ bool IsMimeVersion(const std::string& value) {
   return rest.empty() || rest[0] == '(';
 }
 
-TmsAttEncoding EncodingOf(const std::string& transfer_encoding, bool& uuencoded) {
-  std::string e = LowerCaseAscii(transfer_encoding);
-  uuencoded = e.rfind("x-uue", 0) == 0;
-  if (e == "base64" || uuencoded) return aeBase64;
-  if (e == "quoted-printable") return aeQuotedPrintable;
-  return ae7Bit;
+// A multipart inside a multipart, read as a tree.
+bool IsNestedMultipart(const TmsHeaders& headers) {
+  return PartType(headers).rfind("multipart/", 0) == 0 &&
+         !GetParamValue("boundary", GetHeaderValue(headers, "Content-Type")).empty();
 }
 
-bool IsUUEndLine(std::string_view line) { return line == "`" || platform::UpperCaseAscii(line) == "END"; }
-
-// Quoted-printable lines decoded; a part that ended at a boundary line gives
-// up the line break before it.
-std::string DecodeQP(const std::vector<std::string>& lines, bool drop_last_break) {
-  platform::TStringList list;
-  for (const auto& l : lines) list.Add(l);
-  platform::TMemoryStream out;
-  TQuotedPrintable(out, list).Decode();
-  std::string text = out.DataString();
-  if (drop_last_break && text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
-    text.resize(text.size() - 2);
-  return text;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines, bool drop_last_break) {
-  std::string text;
-  for (const auto& l : lines) {
-    text += l;
-    text += "\r\n";
-  }
-  if (drop_last_break && !lines.empty()) text.resize(text.size() - 2);
-  return text;
+// A part the sender attached as a file, not meant to be read as the text.
+bool IsAttachedFile(const TmsHeaders& headers) {
+  const std::string disposition = GetHeaderValue(headers, "Content-Disposition");
+  return platform::LowerCaseAscii(FirstToken(disposition)) == "attachment" && !PartFileName(headers).empty();
 }
 
 }  // namespace
@@ -70,27 +45,43 @@ size_t TmsCustomDecoder::RemainingBytes() {
 }
 
 bool TmsCustomDecoder::Next(std::string& line) {
+  if (has_pending_) {
+    line = std::move(pending_);
+    has_pending_ = false;
+    return true;
+  }
   platform::ProcessMessages();
   source_.ReadLine(line);
   return !source_.EndReached();
 }
 
-void TmsCustomDecoder::ReadHeaderBlock(TmsHeaders& headers) {
+void TmsCustomDecoder::ReadHeaderBlock(TmsHeaders& headers, bool top) {
   headers.Clear();
   std::string line;
-  while (Next(line) && !line.empty()) headers.Add(line);
+  while (Next(line) && !line.empty()) {
+    // A mailbox file's "From " separator stays with the top block.
+    const bool separator = top && headers.Empty() && line.rfind("From ", 0) == 0;
+    if (IsHeaderField(line) || (IsContinuationLine(line) && !headers.Empty()) || separator) {
+      headers.Add(line);
+      continue;
+    }
+    // Text that is no header field begins the body, as readers take it.
+    pending_ = std::move(line);
+    has_pending_ = true;
+    return;
+  }
 }
 
 TmsCustomDecoder::LineKind TmsCustomDecoder::Kind(const std::string& line, const std::string& boundary) const {
   if (line.size() < boundary.size() || line.compare(0, boundary.size(), boundary) != 0) return LineKind::Data;
-  std::string_view rest = TrimRight(std::string_view(line).substr(boundary.size()));
+  std::string_view rest = TrimRightBlanks(std::string_view(line).substr(boundary.size()));
   if (rest.empty()) return LineKind::Boundary;
   if (rest == "--") return LineKind::Closing;
   return LineKind::Data;
 }
 
 void TmsCustomDecoder::Decode() {
-  ReadHeaderBlock(top_headers_);
+  ReadHeaderBlock(top_headers_, true);
   ParseTopHeaders();
   try {
     if (IsMimeVersion(GetHeaderValue(top_headers_, "MIME-VERSION")))
@@ -103,13 +94,14 @@ void TmsCustomDecoder::Decode() {
 }
 
 void TmsCustomDecoder::ReadMime() {
-  std::string type = LowerCaseAscii(GetHeaderValue(top_headers_, "Content-type"));
-  if (type.find("multipart/alternative") != std::string::npos) {
+  const std::string type = GetHeaderValue(top_headers_, "Content-type");
+  const std::string bare = PartType(top_headers_);
+  if (bare == "multipart/alternative") {
     alternative_mode_ = true;
     ReadMultipart();
-  } else if (type.find("multipart") != std::string::npos) {
+  } else if (bare.rfind("multipart/", 0) == 0) {
     ReadMultipart();
-  } else if (!type.empty() && type.find("text/") == std::string::npos) {
+  } else if (bare.rfind("text/", 0) != 0) {
     ReadSinglePart();
   } else if (!GetParamValue("name", type).empty()) {
     ReadSinglePart();
@@ -134,7 +126,7 @@ void TmsCustomDecoder::ReadMultipart() {
 bool TmsCustomDecoder::ReadFirstPart() {
   ReadHeaderBlock(part_headers_);
   std::string type = GetHeaderValue(part_headers_, "Content-Type");
-  if (LowerCaseAscii(type).find("multipart/alternative") != std::string::npos) {
+  if (PartType(part_headers_) == "multipart/alternative") {
     std::string param = GetParamValue("boundary", type);
     if (param.empty()) throw EMessageParserError(kNoBoundary);
     in_alternative_ = true;
@@ -149,15 +141,18 @@ bool TmsCustomDecoder::ReadFirstPart() {
     type = GetHeaderValue(part_headers_, "Content-Type");
   }
 
+  TmsCustomMessage& m = *message_;
+  if (IsNestedMultipart(part_headers_)) {
+    m.Body().Clear();
+    return EndFirstPart(ReadNestedPart(true), "");
+  }
   std::string transfer = LowerCaseAscii(GetHeaderValue(part_headers_, "Content-Transfer-Encoding"));
-  if (transfer == "base64") {
-    // Not text: the part is read as an attachment with these headers.
-    part_headers_.Add("Content-Transfer-Encoding: Base64");
+  if (transfer == "base64" || PartType(part_headers_).rfind("text/", 0) != 0 || IsAttachedFile(part_headers_)) {
+    // Not text to read: the part is read as an attachment with these headers.
     ReadRemainingParts(true);
     return true;
   }
 
-  TmsCustomMessage& m = *message_;
   m.Body().Clear();
   bool qp = transfer == "quoted-printable";
   if (qp) m.SetCharSet(csISO8859);
@@ -171,22 +166,60 @@ bool TmsCustomDecoder::ReadFirstPart() {
   }
   // The line break before a boundary line belongs to the boundary.
   bool at_boundary = end != LineKind::Data;
-  LoadBodyText(qp ? DecodeQP(lines, at_boundary) : JoinLines(lines, at_boundary), type);
+  LoadBodyText(qp ? DecodeQPLines(lines, at_boundary) : JoinLines(lines, at_boundary), type);
   if (m.Body().Empty()) m.Body().Add("");
+  return EndFirstPart(end, FirstToken(type));
+}
 
+bool TmsCustomDecoder::EndFirstPart(LineKind end, const std::string& text_type) {
   if (end == LineKind::Data) throw EMessageParserError(kNoBoundary);
-  if (end == LineKind::Closing) {
-    if (in_alternative_ && !EndNestedSection()) {
-      ReadRemainingParts(false);
-      return true;
-    }
-    // Only a text part: the message takes its type.
-    m.SetContentType(FirstToken(type));
-    while (Next(line)) {
-    }
+  if (end == LineKind::Boundary) return false;
+  if (in_alternative_ && !EndNestedSection()) {
+    ReadRemainingParts(false);
     return true;
   }
-  return false;
+  // Only a text part: the message takes its type.
+  if (!text_type.empty()) message_->SetContentType(text_type);
+  std::string line;
+  while (Next(line)) {
+  }
+  return true;
+}
+
+TmsCustomDecoder::LineKind TmsCustomDecoder::ReadNestedPart(bool body_wanted) {
+  std::vector<std::string> lines;
+  std::string line;
+  LineKind end = LineKind::Data;
+  while (Next(line)) {
+    end = Kind(line, boundary_);
+    if (end != LineKind::Data) break;
+    lines.push_back(std::move(line));
+  }
+  const MimeEntity tree = ReadMimeBody(part_headers_, lines, end != LineKind::Data);
+  TmsCustomMessage& m = *message_;
+  bool body_taken = !body_wanted;
+  ForEachLeaf(tree, [&](const MimeEntity& leaf, const std::vector<std::string>& path) {
+    if (!body_taken && leaf.type == "text/plain" && !IsAttachedFile(leaf.headers)) {
+      body_taken = true;
+      bool uuencoded = false;
+      if (TransferEncodingOf(leaf.headers, uuencoded) == aeQuotedPrintable) m.SetCharSet(csISO8859);
+      LoadBodyText(leaf.data, GetHeaderValue(leaf.headers, "Content-Type"));
+      if (m.Body().Empty()) m.Body().Add("");
+      return;
+    }
+    bool alternative = in_alternative_ || alternative_mode_;
+    for (const auto& type : path) alternative = alternative || type == "multipart/alternative";
+    auto item = std::make_unique<TmsAttItem>();
+    bool uuencoded = false;
+    DescribeAttachment(leaf.headers, (alternative ? "_alt." : "att.") + std::to_string(m.Attachments().Count()),
+                       TransferEncodingOf(leaf.headers, uuencoded), *item);
+    // A part of a digest is a message without saying so.
+    if (GetHeaderValue(leaf.headers, "Content-Type").empty() && PartFileName(leaf.headers).empty())
+      item->SetContentType(leaf.type);
+    item->Data().Assign(std::string(leaf.data));
+    m.Attachments().Add(std::move(item));
+  });
+  return end;
 }
 
 bool TmsCustomDecoder::EndNestedSection() {
@@ -202,29 +235,10 @@ bool TmsCustomDecoder::EndNestedSection() {
 }
 
 std::unique_ptr<TmsAttItem> TmsCustomDecoder::NewPart(const TmsHeaders& headers, bool& uuencoded) {
-  TmsCustomMessage& m = *message_;
   auto item = std::make_unique<TmsAttItem>();
-  std::string type = platform::CutShortString(GetHeaderValue(headers, "Content-Type"));
-  if (type.empty()) type = "text/plain";
-  std::string bare = FirstToken(type);
-  item->SetContentType(bare);
-  std::string name = GetParamValue("name", type);
-  if (!name.empty()) item->SetFileName(DecodeHeaderWords(name));
-  TmsAttEncoding encoding = EncodingOf(GetHeaderValue(headers, "Content-Transfer-Encoding"), uuencoded);
-  item->SetEncoding(encoding);
-  if (item->FileName().empty()) {
-    std::string file = GetParamValue("filename", GetHeaderValue(headers, "Content-Disposition"));
-    if (!file.empty()) {
-      item->SetFileName(DecodeHeaderWords(file));
-      item->SetEncoding(encoding);
-    }
-  }
-  if (item->FileName().empty()) {
-    bool alt = in_alternative_ || alternative_mode_;
-    item->SetFileName((alt ? "_alt." : "att.") + std::to_string(m.Attachments().Count()));
-    item->SetEncoding(encoding);
-    if (!bare.empty()) item->SetContentType(bare);
-  }
+  const bool alternative = in_alternative_ || alternative_mode_;
+  DescribeAttachment(headers, (alternative ? "_alt." : "att.") + std::to_string(message_->Attachments().Count()),
+                     TransferEncodingOf(headers, uuencoded), *item);
   return item;
 }
 
@@ -239,23 +253,15 @@ TmsCustomDecoder::LineKind TmsCustomDecoder::ReadPartData(TmsAttItem& item, bool
     end = boundary_.empty() ? LineKind::Data : Kind(line, boundary_);
     if (end != LineKind::Data) break;
     switch (item.Encoding()) {
-      case aeBase64: {
-        std::string_view text = TrimRight(line);
-        if (text.empty()) break;
-        if (uuencoded) {
-          if (IsUUBeginLine(text) || IsUUEndLine(text)) break;
-          data += UUDecodeLine(text);
-        } else {
-          Base64DecodeAppend(data, text);
-        }
+      case aeBase64:
+        DecodeBase64Line(data, line, uuencoded);
         break;
-      }
       default:
         lines.push_back(std::move(line));
     }
   }
   bool at_boundary = end != LineKind::Data;
-  if (item.Encoding() == aeQuotedPrintable) data = DecodeQP(lines, at_boundary);
+  if (item.Encoding() == aeQuotedPrintable) data = DecodeQPLines(lines, at_boundary);
   if (item.Encoding() == ae7Bit) data = JoinLines(lines, at_boundary);
   item.Data().Assign(std::move(data));
   return end;
@@ -269,6 +275,12 @@ void TmsCustomDecoder::ReadRemainingParts(bool headers_pending) {
     headers_pending = false;
     LineKind end;
     try {
+      if (IsNestedMultipart(part_headers_)) {
+        end = ReadNestedPart(false);
+        if (end == LineKind::Boundary) continue;
+        if (!in_alternative_ || EndNestedSection()) return;
+        continue;
+      }
       bool uuencoded = false;
       auto item = NewPart(part_headers_, uuencoded);
       end = ReadPartData(*item, uuencoded);
@@ -308,7 +320,7 @@ void TmsCustomDecoder::ReadText() {
     std::string data;
     try {
       while (Next(line)) {
-        std::string_view text = TrimRight(line);
+        std::string_view text = TrimRightBlanks(line);
         if (!text.empty()) Base64DecodeAppend(data, text);
       }
     } catch (const platform::Exception&) {
@@ -329,7 +341,7 @@ void TmsCustomDecoder::ReadText() {
     }
     lines.push_back(std::move(line));
   }
-  LoadBodyText(transfer == "quoted-printable" ? DecodeQP(lines, false) : JoinLines(lines, false), type);
+  LoadBodyText(transfer == "quoted-printable" ? DecodeQPLines(lines, false) : JoinLines(lines, false), type);
 }
 
 void TmsCustomDecoder::ReadSinglePart() {
@@ -338,37 +350,21 @@ void TmsCustomDecoder::ReadSinglePart() {
   if (type.empty()) throw EMessageParserError(kMissingContentType);
   try {
     auto item = std::make_unique<TmsAttItem>();
-    item->SetFileName(DecodeHeaderWords(GetParamValue("name", type)));
-    std::string bare = FirstToken(type);
-    item->SetContentType(bare);
     bool uuencoded = false;
-    TmsAttEncoding encoding = EncodingOf(GetHeaderValue(top_headers_, "Content-Transfer-Encoding"), uuencoded);
-    item->SetEncoding(encoding);
-    if (item->FileName().empty()) {
-      std::string file = GetParamValue("filename", GetHeaderValue(top_headers_, "Content-Disposition"));
-      item->SetFileName(file.empty() ? "att." + std::to_string(m.Attachments().Count()) : DecodeHeaderWords(file));
-      item->SetEncoding(encoding);
-      item->SetContentType(bare);
-    }
+    const TmsAttEncoding encoding = TransferEncodingOf(top_headers_, uuencoded);
+    DescribeAttachment(top_headers_, "att." + std::to_string(m.Attachments().Count()), encoding, *item);
     std::string line, data;
     std::vector<std::string> lines;
     if (encoding == aeBase64) data.reserve(RemainingBytes() / 4 * 3);
     while (Next(line)) {
       if (encoding == aeBase64) {
-        std::string_view text = TrimRight(line);
-        if (text == ".") break;
-        if (text.empty()) continue;
-        if (uuencoded) {
-          if (IsUUBeginLine(text) || IsUUEndLine(text)) continue;
-          data += UUDecodeLine(text);
-        } else {
-          Base64DecodeAppend(data, text);
-        }
+        if (TrimRightBlanks(line) == ".") break;
+        DecodeBase64Line(data, line, uuencoded);
       } else {
         lines.push_back(std::move(line));
       }
     }
-    if (encoding == aeQuotedPrintable) data = DecodeQP(lines, false);
+    if (encoding == aeQuotedPrintable) data = DecodeQPLines(lines, false);
     if (encoding == ae7Bit) data = JoinLines(lines, false);
     item->Data().Assign(std::move(data));
     m.Attachments().Add(std::move(item));
@@ -399,8 +395,8 @@ void TmsCustomDecoder::ReadUUFiles(std::string line) {
       std::string name = UUFileName(line);
       item->SetFileName(name.empty() ? "att." + std::to_string(m.Attachments().Count()) : name);
       std::string data;
-      while (Next(line) && !IsUUEndLine(TrimRight(line))) {
-        std::string_view text = TrimRight(line);
+      while (Next(line) && !IsUUEndLine(TrimRightBlanks(line))) {
+        std::string_view text = TrimRightBlanks(line);
         if (!text.empty()) data += UUDecodeLine(text);
       }
       item->Data().Assign(std::move(data));

@@ -1,10 +1,12 @@
 // Reads one Internet message into a message object: header fields, Body,
 // Attachments, and for some messages ContentType, CharSet and Encoding. It
-// understands MIME single-part and multipart messages (with one nested
-// multipart/alternative section), quoted-printable and Base64 parts, x-uue
-// parts and plain messages that carry uuencoded files. A message it cannot
-// read is not lost: the error goes into Body and the raw text becomes the
-// attachment "original.eml".
+// understands MIME single-part and multipart messages, quoted-printable and
+// Base64 parts, x-uue parts and plain messages that carry uuencoded files.
+// A multipart inside a multipart is read as a tree (mail/mime_tree.h) and
+// its leaves join the flat view: when it is the first part, its first
+// text/plain leaf is the Body; every other leaf is an attachment. A message
+// it cannot read is not lost: the error goes into Body and the raw text
+// becomes the attachment "original.eml".
 #pragma once
 
 #include <memory>
@@ -39,11 +41,17 @@ class TmsCustomDecoder {
   enum class LineKind { Data, Boundary, Closing };
 
   bool Next(std::string& line);
-  void ReadHeaderBlock(TmsHeaders& headers);
+  // Ends at the empty line, or before the first line that is no header
+  // field (kept for Next); top keeps a leading mailbox "From " line.
+  void ReadHeaderBlock(TmsHeaders& headers, bool top = false);
   LineKind Kind(const std::string& line, const std::string& boundary) const;
   void ReadMime();
   void ReadMultipart();
   bool ReadFirstPart();  // true when the message is finished
+  bool EndFirstPart(LineKind end, const std::string& text_type);
+  // Reads a nested multipart up to the current boundary and adds its
+  // leaves; the first text/plain one becomes Body when body_wanted.
+  LineKind ReadNestedPart(bool body_wanted);
   void ReadRemainingParts(bool headers_pending);
   bool EndNestedSection();  // true when the whole part list is finished
   void ReadText();
@@ -59,6 +67,8 @@ class TmsCustomDecoder {
 
   platform::TStream& original_;  // the caller's message text
   TLineStream source_;
+  std::string pending_;  // a line read ahead by ReadHeaderBlock
+  bool has_pending_ = false;
   TmsHeaders part_headers_;
   TmsCustomMessage* message_ = nullptr;
   std::string boundary_;

@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "support/test_support.h"
+#include "python_email.h"
 
 using namespace mail;
 using Lines = std::vector<std::string>;
@@ -226,6 +227,52 @@ TEST(Decoder, MessageCases) {
        {"hi"},
        {{"t.txt", std::string(1000, 'x')}},
        "multipart/mixed"},
+      {"first part that is no text is an attachment",
+       "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/report; boundary=b\n\n--b\n"
+       "Content-Type: message/delivery-status\n\nFinal-Recipient: rfc822; a@x\n--b\n"
+       "Content-Type: text/plain\n\nnote\n--b--\n",
+       {},
+       {{"att.0", "Final-Recipient: rfc822; a@x"}, {"att.1", "note"}},
+       "multipart/mixed"},
+      {"first part attached as a text file is an attachment",
+       "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+       "Content-Type: text/plain\nContent-Disposition: attachment; filename=\"n.txt\"\n\nnotes\n--b--\n",
+       {},
+       {{"n.txt", "notes"}},
+       "text/plain"},
+      {"nested multipart after the text gives its leaves",
+       "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+       "hi\n--b\nContent-Type: multipart/mixed; boundary=c\n\n--c\nContent-Type: text/plain; name=one.txt\n\n1\n"
+       "--c\nContent-Type: multipart/alternative; boundary=d\n\n--d\nContent-Type: text/plain\n\nplain\n--d\n"
+       "Content-Type: text/html\n\n<p>html</p>\n--d--\n--c--\n--b\nContent-Type: text/plain; name=last.txt\n\n"
+       "last\n--b--\n",
+       {"hi"},
+       {{"one.txt", "1"}, {"_alt.1", "plain"}, {"_alt.2", "<p>html</p>"}, {"last.txt", "last"}},
+       "multipart/mixed"},
+      {"nested multipart as the first part gives the body",
+       "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+       "Content-Type: multipart/related; boundary=c\n\n--c\nContent-Type: text/html\n\n<p>x</p>\n--c\n"
+       "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\ncaf=E9\n--c--\n"
+       "--b--\n",
+       {"caf\xC3\xA9"},
+       {{"att.0", "<p>x</p>"}},
+       "multipart/mixed"},
+      {"part without a type is named by its file's extension",
+       "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+       "hi\n--b\nContent-Disposition: attachment; filename=r.pdf\nContent-Transfer-Encoding: base64\n\nJVBE\n--b--\n",
+       {"hi"},
+       {{"r.pdf", "%PD"}},
+       "multipart/mixed"},
+      {"mailbox separator line before the headers",
+       "From jane@example.org Sat Dec 12 10:00:00 2026\nFrom: jane@example.org\nSubject: s\n\nbody\n",
+       {"body"},
+       {},
+       "text/plain"},
+      {"multipart named as a file is no multipart",
+       "From: a@x\nMime-Version: 1.0\nContent-Type: text/plain; charset=us-ascii; format=multipart/x\n\nplain\n",
+       {"plain"},
+       {},
+       "text/plain"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -356,3 +403,100 @@ TEST(DecoderFixtures, MessageWrittenByPythonsEmailPackage) {
   EXPECT_EQ(m.Attachments()[2].FileName(), "notes.txt");
   EXPECT_EQ(Data(m.Attachments()[2]), "plain attachment\r\nsecond line\r\n");
 }
+
+namespace {
+
+struct Part {
+  std::string name, type, data;
+  bool operator==(const Part&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Part& p) {
+  return os << "{" << p.name << ", " << p.type << ", " << testing::PrintToString(p.data) << "}";
+}
+
+std::vector<Part> PartsOf(const TmsMessage& m) {
+  std::vector<Part> parts;
+  for (int i = 0; i < m.Attachments().Count(); ++i)
+    parts.push_back({m.Attachments()[i].FileName(), m.Attachments()[i].ContentType(), Data(m.Attachments()[i])});
+  return parts;
+}
+
+std::string InnermostBytes() {
+  std::string bytes;
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  bytes += "\r\n--outer\r\n";
+  for (int i = 255; i >= 0; --i) bytes += static_cast<char>(i);
+  return bytes + "\n";
+}
+
+std::string LogoBytes() {
+  std::string bytes;
+  for (int i = 0; i < 150; ++i) bytes += static_cast<char>((i * 3) % 256);
+  return bytes;
+}
+
+struct RealWorldCase {
+  const char* fixture;
+  Lines body;
+  std::vector<Part> parts;
+};
+
+// Mail as real mailers write it; each row also goes through Python's email
+// package, which must read the same body and parts.
+const RealWorldCase kRealWorld[] = {
+    {"part_type_kept_despite_file_extension.eml",
+     {"The figures."},
+     {{"figures.csv", "application/vnd.ms-excel", "a;b\r\n1;2\r\n"}}},
+    {"filename_of_disposition_wins_over_name.eml",
+     {"Your invoice."},
+     {{"Invoice 42.pdf", "application/pdf", "%PDF-1.4\n%%EOF\n"}}},
+    {"header_block_ends_at_text_line.eml", {"subscribe me please", "Thanks, Jane"}, {}},
+    {"part_header_block_ends_at_text_line.eml",
+     {"The text follows its header at once.", "Second line."},
+     {{"a.bin", "application/octet-stream", std::string("\0\1\2", 3)}}},
+    {"content_type_without_subtype.eml", {"Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln"}, {}},
+    {"part_content_type_without_subtype.eml", {"See the notes."}, {{"notes", "text/plain", "plain notes"}}},
+    {"nested_multipart_innermost_attachment.eml",
+     {"Hello, the plan is attached. Gr\xC3\xBC\xC3\x9F" "e"},
+     {{"_alt.0", "text/html", "<p>Hello, the plan is attached. <img src=\"cid:logo\"></p>"},
+      {"att.1", "image/png", LogoBytes()},
+      {"notes.txt", "text/plain", "first note\r\nsecond note"},
+      {"inner.bin", "application/octet-stream", InnermostBytes()}}},
+};
+
+class RealWorldMail : public ::testing::TestWithParam<RealWorldCase> {};
+
+TEST_P(RealWorldMail, ReadAsPythonReadsIt) {
+  const RealWorldCase& c = GetParam();
+  const std::string text = testsupport::ReadFile(std::string(PW_FIXTURES) + "/" + c.fixture);
+  TmsMessage m;
+  DecodeText(text, m);
+  EXPECT_EQ(m.Body().Items(), c.body);
+  EXPECT_EQ(PartsOf(m), c.parts);
+
+  const PythonReading py = ReadWithPython(text);
+  std::string body;
+  for (const auto& line : c.body) body += (body.empty() ? "" : "\r\n") + line;
+  std::string py_body = py.One("body");
+  while (py_body.size() >= 2 && py_body.compare(py_body.size() - 2, 2, "\r\n") == 0) py_body.resize(py_body.size() - 2);
+  EXPECT_EQ(py_body, body);
+  const Lines py_parts = py.All("part"), py_data = py.All("part-data");
+  ASSERT_EQ(py_parts.size(), c.parts.size());
+  for (size_t i = 0; i < c.parts.size(); ++i) {
+    const std::string named = py_parts[i].substr(py_parts[i].find('\t') + 1);
+    EXPECT_EQ(py_parts[i].substr(0, py_parts[i].find('\t')), c.parts[i].type);
+    if (!named.empty()) {
+      EXPECT_EQ(named, c.parts[i].name);
+    }
+    EXPECT_EQ(py_data[i], c.parts[i].data);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RealWorldMail, ::testing::ValuesIn(kRealWorld), [](const auto& info) {
+  std::string name = info.param.fixture;
+  return name.substr(0, name.find('.'));
+});
+
+}  // namespace

@@ -36,7 +36,7 @@ if body is not None and body.get_content_disposition() != "attachment":
 
 
 def leaves(part):
-    if part.get_content_type() == "message/rfc822":
+    if part.get_content_type() in ("message/rfc822", "message/delivery-status"):
         yield part
     elif part.is_multipart():
         for sub in part.get_payload():
@@ -53,5 +53,9 @@ for part in leaves(msg):
     out("part-cte", part.get("Content-Transfer-Encoding", ""))
     if part.get_content_type() == "message/rfc822":
         out("part-data", part.get_payload(0).as_bytes())
+    elif part.get_content_type() == "message/delivery-status":
+        # One item per group of fields, "name: value" lines as Python read them.
+        for block in part.get_payload():
+            out("dsn-group", "\n".join(k + ": " + str(v) for k, v in block.items()))
     else:
         out("part-data", part.get_payload(decode=True))
