@@ -3,6 +3,7 @@
 // from the same address with that code does what was asked.
 #include "lists/entries.h"
 #include "lists/pending_requests.h"
+#include "settings/confirmation_texts.h"
 #include "settings/data_layout.h"
 #include "watcher/confirmation_token.h"
 #include "watcher/subscription.h"
@@ -12,27 +13,6 @@ namespace watcher {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
-
-const char kDefaultSubscribeText[] =
-    "Someone, probably you, asked to subscribe this address to our mailing list.\r\n"
-    "\r\n"
-    "To confirm, reply to this message without changing its subject (it holds\r\n"
-    "the code that confirms the request); what you write in the reply does not\r\n"
-    "matter.\r\n"
-    "\r\n"
-    "If you did not ask for this, ignore this message: nothing happens, and the\r\n"
-    "request expires after a few days.\r\n";
-
-const char kDefaultUnsubscribeText[] =
-    "Someone, probably you, asked to unsubscribe this address from our mailing\r\n"
-    "list.\r\n"
-    "\r\n"
-    "To confirm, reply to this message without changing its subject (it holds\r\n"
-    "the code that confirms the request); what you write in the reply does not\r\n"
-    "matter.\r\n"
-    "\r\n"
-    "If you did not ask for this, ignore this message: you stay subscribed, and\r\n"
-    "the request expires after a few days.\r\n";
 
 std::string Kind(bool unsubscribe) { return unsubscribe ? "unsubscribe" : "subscribe"; }
 
@@ -48,7 +28,7 @@ void TSubscriptionProcessor::RequestConfirmation(const TListSettings& list, bool
   TReply reply{unsubscribe ? datafolder::ConfirmUnsubscribeText(data_folder, list.name)
                            : datafolder::ConfirmSubscribeText(data_folder, list.name),
                ConfirmationSubject(token), address, list.return_email, list.senders_name};
-  reply.default_body = unsubscribe ? kDefaultUnsubscribeText : kDefaultSubscribeText;
+  reply.default_body = settings::DefaultConfirmationText(unsubscribe);
   // The answer must reach the watched mailbox, which need not be the
   // owner's address the mail comes from.
   if (!monitor_address.empty() && !lists::SameEntry(monitor_address, list.return_email)) {
