@@ -20,9 +20,9 @@ std::optional<TPendingRequest> ParseLine(const std::string& line) {
     if (tab == std::string::npos) break;
     start = tab + 1;
   }
-  if (fields.size() != 4 || fields[0].empty() || fields[2].empty()) return std::nullopt;
+  if (fields.size() != 5 || fields[0].empty() || fields[2].empty() || fields[4].empty()) return std::nullopt;
   if (fields[1] != "subscribe" && fields[1] != "unsubscribe") return std::nullopt;
-  TPendingRequest request{fields[0], fields[1] == "unsubscribe", fields[2], 0};
+  TPendingRequest request{fields[0], fields[1] == "unsubscribe", fields[2], 0, fields[4]};
   const std::string& t = fields[3];
   const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), request.time);
   if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
@@ -41,7 +41,7 @@ std::string Text(const std::vector<TPendingRequest>& requests) {
   std::string text;
   for (const TPendingRequest& r : requests) {
     text += r.token + '\t' + (r.unsubscribe ? "unsubscribe" : "subscribe") + '\t' + r.address + '\t' +
-            std::to_string(r.time) + "\r\n";
+            std::to_string(r.time) + '\t' + r.request + "\r\n";
   }
   return text;
 }
@@ -72,21 +72,31 @@ std::optional<TPendingRequest> TPendingRequests::Find(const std::string& token) 
   return std::nullopt;
 }
 
+bool TPendingRequests::HasRequest(const std::string& request) const {
+  for (const TPendingRequest& r : Read()) {
+    if (r.request == request) return true;
+  }
+  return false;
+}
+
 std::string TPendingRequests::Put(const std::string& address, bool unsubscribe, const std::string& new_token,
-                                  int64_t time) {
-  if (address.find_first_of("\t\r\n") != std::string::npos || address.empty()) {
-    throw std::invalid_argument("an address that cannot be kept in a line: \"" + address + "\"");
+                                  int64_t time, const std::string& request) {
+  for (const std::string* field : {&address, &request}) {
+    if (field->find_first_of("\t\r\n") != std::string::npos || field->empty()) {
+      throw std::invalid_argument("a value that cannot be kept in a line: \"" + *field + "\"");
+    }
   }
   std::string token = new_token;
   Change(path_, [&](std::vector<TPendingRequest>& requests) {
     for (TPendingRequest& r : requests) {
       if (r.unsubscribe == unsubscribe && SameEntry(r.address, address)) {
         r.time = time;
+        r.request = request;
         token = r.token;
         return true;
       }
     }
-    requests.push_back({new_token, unsubscribe, address, time});
+    requests.push_back({new_token, unsubscribe, address, time, request});
     return true;
   });
   return token;

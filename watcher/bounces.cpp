@@ -9,28 +9,12 @@
 #include "mail/message.h"
 #include "platform/streams.h"
 #include "settings/data_layout.h"
+#include "watcher/mail_identity.h"
 #include "watcher/subscription.h"
 
 namespace watcher {
 
 namespace {
-
-// What tells one report from another in the bounce record: its Message-ID,
-// or, for a report without one, a digest of its header lines (FNV-1a), so
-// that the same report read again in a later cycle is recognised.
-std::string ReportIdentity(const mail::TmsHeaders& headers) {
-  std::string id = mail::GetHeaderValue(headers, "Message-ID");
-  std::erase_if(id, [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
-  if (!id.empty()) return id;
-  uint64_t hash = 1469598103934665603ull;
-  for (const std::string& line : headers.Items()) {
-    for (unsigned char c : line + "\n") hash = (hash ^ c) * 1099511628211ull;
-  }
-  static const char digits[] = "0123456789abcdef";
-  std::string text = "headers:";
-  for (int shift = 60; shift >= 0; shift -= 4) text += digits[(hash >> shift) & 15];
-  return text;
-}
 
 bool Permanent(const mail::FailedRecipient& r) {
   return r.status_class == '5' || (r.status_class == 0 && r.action == "failed");
@@ -63,7 +47,7 @@ void TSubscriptionProcessor::Bounce(const std::vector<TListSettings>& lists, int
     if (Log) Log(" BNC - Delivery report without a readable recipient, left in the mailbox");
     return;
   }
-  const std::string identity = ReportIdentity(mail.headers);
+  const std::string identity = MailIdentity(mail.headers);
   bool handled = false;
   std::set<std::string> seen;
   for (const mail::FailedRecipient& r : failed) {

@@ -6,6 +6,7 @@
 #include "settings/confirmation_texts.h"
 #include "settings/data_layout.h"
 #include "watcher/confirmation_token.h"
+#include "watcher/mail_identity.h"
 #include "watcher/subscription.h"
 
 namespace watcher {
@@ -21,10 +22,16 @@ std::string Kind(bool unsubscribe) { return unsubscribe ? "unsubscribe" : "subsc
 void TSubscriptionProcessor::RequestConfirmation(const TListSettings& list, bool unsubscribe,
                                                  const std::string& address, const TRequestMail& mail) {
   if (!SendReply) return;
+  lists::TPendingRequests pending(datafolder::PendingRequests(data_folder, list.name));
+  const std::string request = MailIdentity(mail.headers);
+  if (pending.HasRequest(request)) {
+    // The same request mail once more ("Delete" off): it had its mail.
+    if (Log) Log(" CNF - " + address + " was asked to confirm already");
+    return;
+  }
   // Counted first: a request over the daily limit leaves nothing pending.
   if (!MayMail(address)) return;
-  const std::string token = lists::TPendingRequests(datafolder::PendingRequests(data_folder, list.name))
-                                .Put(address, unsubscribe, NewConfirmationToken(), Time());
+  const std::string token = pending.Put(address, unsubscribe, NewConfirmationToken(), Time(), request);
   TReply reply{unsubscribe ? datafolder::ConfirmUnsubscribeText(data_folder, list.name)
                            : datafolder::ConfirmSubscribeText(data_folder, list.name),
                ConfirmationSubject(token), address, list.return_email, list.senders_name};

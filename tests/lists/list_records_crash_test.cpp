@@ -15,7 +15,7 @@ namespace {
 std::string ManyPending() {
   std::string text;
   for (int i = 0; i < 300; ++i) {
-    text += "code" + std::to_string(i) + "\tsubscribe\treader" + std::to_string(i) + "@example.org\t1000\r\n";
+    text += "code" + std::to_string(i) + "\tsubscribe\treader" + std::to_string(i) + "@example.org\t1000\t-\r\n";
   }
   return text;
 }
@@ -24,7 +24,7 @@ TEST(ListRecordsCrash, KilledPendingChangeLeavesTheOldOrTheNewFile) {
   testsupport::TempDir dir;
   const std::string path = dir / "pending.txt";
   const std::string base = ManyPending();
-  const std::string with = base + "fresh\tsubscribe\tjoiner@example.org\t2000\r\n";
+  const std::string with = base + "fresh\tsubscribe\tjoiner@example.org\t2000\t-\r\n";
   testsupport::WriteFile(path, base);
   TPendingRequests pending(path);
 

@@ -23,32 +23,37 @@ TEST(PendingRequests, ChangesOfTheFile) {
   };
   const Case cases[] = {
       {"the first request makes the file", nullptr,
-       [](TPendingRequests& p) { EXPECT_EQ(p.Put("ann@x.org", false, "t1", 100), "t1"); },
-       {{"t1", false, "ann@x.org", 100}}},
-      {"a repeated request keeps its code and renews its time", "t1\tsubscribe\tann@x.org\t100\r\n",
-       [](TPendingRequests& p) { EXPECT_EQ(p.Put("ANN@x.org", false, "t2", 500), "t1"); },
-       {{"t1", false, "ann@x.org", 500}}},
-      {"the other kind of request is a request of its own", "t1\tsubscribe\tann@x.org\t100\r\n",
-       [](TPendingRequests& p) { EXPECT_EQ(p.Put("ann@x.org", true, "t2", 500), "t2"); },
-       {{"t1", false, "ann@x.org", 100}, {"t2", true, "ann@x.org", 500}}},
-      {"removing by code", "t1\tsubscribe\tann@x.org\t100\r\nt2\tunsubscribe\tbob@x.org\t200\r\n",
+       [](TPendingRequests& p) { EXPECT_EQ(p.Put("ann@x.org", false, "t1", 100, "<m1@x>"), "t1"); },
+       {{"t1", false, "ann@x.org", 100, "<m1@x>"}}},
+      {"a repeated request keeps its code, renews its time and names the new mail",
+       "t1\tsubscribe\tann@x.org\t100\t<m1@x>\r\n",
+       [](TPendingRequests& p) {
+         EXPECT_TRUE(p.HasRequest("<m1@x>"));
+         EXPECT_FALSE(p.HasRequest("<m2@x>"));
+         EXPECT_EQ(p.Put("ANN@x.org", false, "t2", 500, "<m2@x>"), "t1");
+       },
+       {{"t1", false, "ann@x.org", 500, "<m2@x>"}}},
+      {"the other kind of request is a request of its own", "t1\tsubscribe\tann@x.org\t100\t<m1@x>\r\n",
+       [](TPendingRequests& p) { EXPECT_EQ(p.Put("ann@x.org", true, "t2", 500, "<m2@x>"), "t2"); },
+       {{"t1", false, "ann@x.org", 100, "<m1@x>"}, {"t2", true, "ann@x.org", 500, "<m2@x>"}}},
+      {"removing by code", "t1\tsubscribe\tann@x.org\t100\t<m1@x>\r\nt2\tunsubscribe\tbob@x.org\t200\t<m2@x>\r\n",
        [](TPendingRequests& p) {
          EXPECT_TRUE(p.Remove("t1"));
          EXPECT_FALSE(p.Remove("t1"));
        },
-       {{"t2", true, "bob@x.org", 200}}},
+       {{"t2", true, "bob@x.org", 200, "<m2@x>"}}},
       {"expiry takes out the old ones only",
-       "t1\tsubscribe\tann@x.org\t100\r\nt2\tsubscribe\tbob@x.org\t200\r\nt3\tsubscribe\tcid@x.org\t300\r\n",
+       "t1\tsubscribe\tann@x.org\t100\t-\r\nt2\tsubscribe\tbob@x.org\t200\t-\r\nt3\tsubscribe\tcid@x.org\t300\t-\r\n",
        [](TPendingRequests& p) {
          EXPECT_EQ(p.RemoveOlderThan(201),
-                   (Requests{{"t1", false, "ann@x.org", 100}, {"t2", false, "bob@x.org", 200}}));
+                   (Requests{{"t1", false, "ann@x.org", 100, "-"}, {"t2", false, "bob@x.org", 200, "-"}}));
        },
-       {{"t3", false, "cid@x.org", 300}}},
+       {{"t3", false, "cid@x.org", 300, "-"}}},
       {"damaged lines are skipped and dropped at the next change, good ones kept",
-       "t1\tsubscribe\tann@x.org\t100\r\ngarbage\r\nt2\tjoin\tbob@x.org\t1\r\nt3\tsubscribe\tcid@x.org\tsoon\r\n"
-       "\r\nt4\tunsubscribe\tdan@x.org\t400",
+       "t1\tsubscribe\tann@x.org\t100\t-\r\ngarbage\r\nt2\tjoin\tbob@x.org\t1\t-\r\nt3\tsubscribe\tcid@x.org\tsoon\t-\r\n"
+       "t6\tsubscribe\tfay@x.org\t600\r\n\r\nt4\tunsubscribe\tdan@x.org\t400\t-",
        [](TPendingRequests& p) { p.Put("eve@x.org", false, "t5", 500); },
-       {{"t1", false, "ann@x.org", 100}, {"t4", true, "dan@x.org", 400}, {"t5", false, "eve@x.org", 500}}},
+       {{"t1", false, "ann@x.org", 100, "-"}, {"t4", true, "dan@x.org", 400, "-"}, {"t5", false, "eve@x.org", 500, "-"}}},
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir;
@@ -63,9 +68,10 @@ TEST(PendingRequests, ChangesOfTheFile) {
 TEST(PendingRequests, AnAddressThatCannotStayOneLineIsRefused) {
   testsupport::TempDir dir;
   TPendingRequests pending(dir / "pending.txt");
-  for (const char* address : {"ann@x.org\r\nt9\tsubscribe\tmallory@x.org\t1", "a\tb@x.org", ""}) {
+  for (const char* address : {"ann@x.org\r\nt9\tsubscribe\tmallory@x.org\t1\t-", "a\tb@x.org", ""}) {
     EXPECT_THROW(pending.Put(address, false, "t1", 1), std::invalid_argument) << address;
   }
+  EXPECT_THROW(pending.Put("ann@x.org", false, "t1", 1, "<a\r\nb>"), std::invalid_argument);
   EXPECT_FALSE(testsupport::Exists(dir / "pending.txt"));
   EXPECT_FALSE(pending.Find("t9"));
 }

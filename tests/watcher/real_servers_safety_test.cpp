@@ -103,7 +103,7 @@ TEST_F(RealSafetyTest, AForgedSubscriptionIsConfirmedByItsAddressOnly) {
   const int64_t long_ago = static_cast<int64_t>(std::time(nullptr)) - 8 * 24 * 60 * 60;
   const std::string old_token(32, 'c');
   testsupport::WriteFile(ListFolder("news") + "/pending.txt",
-                         old_token + "\tsubscribe\tlate@x.org\t" + std::to_string(long_ago) + "\r\n");
+                         old_token + "\tsubscribe\tlate@x.org\t" + std::to_string(long_ago) + "\t<old@x.org>\r\n");
   box.AddMessage(Mail("late@x.org", "Re: confirm " + old_token, "<late@x.org>"));
   before = LogTexts().size();
   form->Timer1Timer();

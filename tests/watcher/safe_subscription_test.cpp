@@ -185,11 +185,25 @@ TEST(SafeSubscription, RequestsThatNeedNoConfirmationOrRepeatOne) {
   // A repeated request gets the code of the first again, so either mail
   // confirms; the confirmation text of the list is used when it has one.
   WriteFile(w.Folder("news") + "/confirmsubscribe.txt", "Our own words\r\n");
-  w.Run({Mail("join", "ann@x.org")});
+  w.Run({Mail("join", "ann@x.org", {"Message-ID: <first@x.org>"})});
   const std::string first = w.LastToken();
-  w.Run({Mail("join", "ann@x.org")});
+  EXPECT_EQ(SafeWalk::FileName(w.replies.at(0)), "ConfirmSubscribe.txt");
+  w.Run({Mail("join", "ann@x.org", {"Message-ID: <second@x.org>"})});
   EXPECT_EQ(w.LastToken(), first);
   EXPECT_EQ(w.processor.ConfirmationsSent, 2);
+  // The same request mail in the next cycle ("Delete" off) is no new
+  // request: one confirmation per mail, not one per cycle.
+  w.lists["news"].delete_mail = false;
+  for (const char* id : {"Message-ID: <cid@x.org>", "X-No-Id: the header lines alone"}) {
+    w.Run({Mail("join", "cid@x.org", {id})});
+    EXPECT_EQ(w.replies.size(), 1u) << id;
+    w.Run({Mail("join", "cid@x.org", {id})});
+    w.Run({Mail("join", "cid@x.org", {id})});
+    EXPECT_EQ(w.log, (Texts{" CNF - cid@x.org was asked to confirm already"})) << id;
+    EXPECT_TRUE(w.replies.empty()) << id;
+  }
+  EXPECT_EQ(w.processor.ConfirmationsSent, 4);
+  w.lists["news"].delete_mail = true;
 
   // Unsubscribing, confirmed.
   w.Run({Mail("leave", "bob@x.org")});
