@@ -14,6 +14,8 @@ namespace watcher {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+// Stands for the mail that asked when it is to be forgotten.
+constexpr char kNoMail[] = "-";
 
 std::string Kind(bool unsubscribe) { return unsubscribe ? "unsubscribe" : "subscribe"; }
 
@@ -41,9 +43,20 @@ void TSubscriptionProcessor::RequestConfirmation(const TListSettings& list, bool
   if (!monitor_address.empty() && !lists::SameEntry(monitor_address, list.return_email)) {
     reply.headers.push_back("Reply-To: " + monitor_address);
   }
+  try {
+    Answer(std::move(reply), mail);
+  } catch (...) {
+    // Not sent: the same request mail, read again, must bring it.
+    try {
+      pending.Put(address, unsubscribe, token, Time(), kNoMail);
+    } catch (const std::exception&) {
+      // The request expires unconfirmed; the failure to report is the send's.
+    }
+    throw;
+  }
+  // Said once it went: a refused mail is the reply sender's error line.
   if (Log) Log(" CNF - Confirmation to " + Kind(unsubscribe) + " sent to " + address);
   ++ConfirmationsSent;
-  Answer(std::move(reply), mail);
 }
 
 void TSubscriptionProcessor::ExpireRequests(const TListSettings& list) {

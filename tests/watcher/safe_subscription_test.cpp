@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 
+#include "platform/exceptions.h"
 #include "support/test_support.h"
 #include "watcher/confirmation_token.h"
 #include "watcher/subscription.h"
@@ -322,6 +323,33 @@ TEST(SafeSubscription, CodesInSubjects) {
   EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{32}"))) << a;
   EXPECT_NE(a, b);
   EXPECT_EQ(TokenInSubject("Re: " + ConfirmationSubject(a)), a);
+}
+
+}  // namespace
+}  // namespace watcher
+
+namespace watcher {
+namespace {
+
+// A confirmation the server refused is not reported as sent, and the walk
+// ends as for any refused reply; the request waits, and its next mail
+// brings the same code.
+TEST(SafeSubscription, ARefusedConfirmationIsNotCountedAsSent) {
+  SafeWalk w;
+  w.List("news");
+  w.processor.SendReply = [](const TReply&) { throw platform::Exception("550 no such user"); };
+  EXPECT_THROW(w.Run({Mail("join", "ann@x.org", {"Message-ID: <one@x.org>"})}), platform::Exception);
+  EXPECT_TRUE(w.log.empty());
+  EXPECT_EQ(w.processor.ConfirmationsSent, 0);
+  EXPECT_EQ(w.MembersText("news"), "(none)");
+  const std::string pending = ReadFile(w.Folder("news") + "/pending.txt");
+  EXPECT_NE(pending.find("ann@x.org"), std::string::npos);
+
+  // The same mail in the next cycle ("Delete" off, or the marks not applied).
+  w.processor.SendReply = [&w](const TReply& r) { w.replies.push_back(r); };
+  w.Run({Mail("join", "ann@x.org", {"Message-ID: <one@x.org>"})});
+  EXPECT_EQ(w.log, (Texts{" CNF - Confirmation to subscribe sent to ann@x.org"}));
+  EXPECT_NE(pending.find(w.LastToken()), std::string::npos) << "the code of the first attempt";
 }
 
 }  // namespace
