@@ -2,6 +2,8 @@
 // servers: Dovecot holding the mail, aiosmtpd receiving what sifter sends.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <ctime>
 #include <regex>
 
@@ -98,6 +100,10 @@ TEST_F(RealSafetyTest, AForgedSubscriptionIsConfirmedByItsAddressOnly) {
   EXPECT_EQ(HeaderOf(sent[1].message, "Auto-Submitted"), "auto-replied");
   EXPECT_EQ(form->Counters().ConfirmationsSent, 1);
   EXPECT_EQ(form->Counters().Confirmed, 1);
+  const QLabel* added = form->findChild<QLabel*>("Panel0");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->toolTip().toStdString(),
+            "Added - 1\nConfirmations sent - 1\nConfirmed - 1\nExpired unconfirmed - 0");
 
   // A request left unconfirmed past its days.
   const int64_t long_ago = static_cast<int64_t>(std::time(nullptr)) - 8 * 24 * 60 * 60;
@@ -132,6 +138,10 @@ TEST_F(RealSafetyTest, ABounceIsReadWholeAndDeleted) {
   EXPECT_TRUE(sink.Deliveries().empty());
   EXPECT_EQ(form->Counters().BouncesRemoved, 1);
   EXPECT_EQ(form->Counters().RepliesWithheld, 1);
+  const QLabel* deleted = form->findChild<QLabel*>("Panel1");
+  ASSERT_NE(deleted, nullptr);
+  EXPECT_EQ(deleted->toolTip().toStdString(),
+            "Deleted - 0\nRemoved for bouncing - 1\nBounces counted - 1\nReplies withheld - 1");
 }
 
 }  // namespace
