@@ -27,6 +27,8 @@ constexpr size_t kMaxRecipients = 1000;
 constexpr size_t kMaxDiagnosticBytes = 1000;
 // The text scan of a non-standard bounce looks only this far.
 constexpr int kMaxScannedLines = 400;
+constexpr size_t kMaxScannedLineBytes = 1000;
+constexpr int kMaxHeaderRecipients = 100;
 constexpr int kLinesAfterAddress = 6;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -256,7 +258,10 @@ void StatusNear(const std::vector<std::string>& lines, size_t from, FailedRecipi
 std::vector<std::string> BodyLines(const TmsMessage& message) {
   const auto& items = message.Body().Items();
   const size_t n = std::min(items.size(), static_cast<size_t>(kMaxScannedLines));
-  return std::vector<std::string>(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(n));
+  std::vector<std::string> lines;
+  lines.reserve(n);
+  for (size_t i = 0; i < n; ++i) lines.push_back(items[i].substr(0, kMaxScannedLineBytes));
+  return lines;
 }
 
 // Exim names the recipients it gave up on in X-Failed-Recipients (never in a
@@ -266,12 +271,15 @@ void ReadFailedRecipientsHeader(const TmsMessage& message, RecipientCollector& f
   GetHeaderAddresses(message.Headers(), "X-Failed-Recipients", list);
   if (list.Empty()) return;
   const std::vector<std::string> lines = BodyLines(message);
-  for (int i = 0; i < list.Count(); ++i) {
+  std::vector<std::string> lower;
+  for (const auto& line : lines) lower.push_back(Lower(line));
+  for (int i = 0; i < list.Count() && i < kMaxHeaderRecipients; ++i) {
     FailedRecipient r;
     r.address = RecipientAddress(list[i]);
     if (r.address.empty()) continue;
+    const std::string address = Lower(r.address);
     for (size_t l = 0; l < lines.size(); ++l) {
-      if (!Contains(Lower(lines[l]), Lower(r.address))) continue;
+      if (!Contains(lower[l], address)) continue;
       StatusNear(lines, l, r);
       break;
     }

@@ -268,6 +268,12 @@ TEST(Decoder, MessageCases) {
        {"body"},
        {},
        "text/plain"},
+      {"first boundary right under the header block",
+       "From: a@x\nMime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n--b\nContent-Type: text/plain\n\n"
+       "hi\n--b\nContent-Type: text/plain; name=t.txt\n\nfile\n--b--\n",
+       {"hi"},
+       {{"t.txt", "file"}},
+       "multipart/mixed"},
       {"multipart named as a file is no multipart",
        "From: a@x\nMime-Version: 1.0\nContent-Type: text/plain; charset=us-ascii; format=multipart/x\n\nplain\n",
        {"plain"},
