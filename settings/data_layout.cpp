@@ -34,6 +34,30 @@ std::string UnsubscribeReplyAsWatcherOpensIt(const std::string& data_folder, con
   return InList(data_folder, list, "unsubreply.txt");
 }
 
+std::string ConfirmSubscribeForEditor(const std::string& data_folder, const std::string& list) {
+  return InList(data_folder, list, "ConfirmSubscribe");
+}
+
+std::string ConfirmUnsubscribeForEditor(const std::string& data_folder, const std::string& list) {
+  return InList(data_folder, list, "ConfirmUnsubscribe");
+}
+
+std::string ConfirmSubscribeText(const std::string& data_folder, const std::string& list) {
+  return ConfirmSubscribeForEditor(data_folder, list) + ".txt";
+}
+
+std::string ConfirmUnsubscribeText(const std::string& data_folder, const std::string& list) {
+  return ConfirmUnsubscribeForEditor(data_folder, list) + ".txt";
+}
+
+std::string PendingRequests(const std::string& data_folder, const std::string& list) {
+  return InList(data_folder, list, "pending.txt");
+}
+
+std::string BounceRecord(const std::string& data_folder, const std::string& list) {
+  return InList(data_folder, list, "bounces.txt");
+}
+
 std::string HeaderForEditor(const std::string& data_folder, const std::string& list) {
   return InList(data_folder, list, "header");
 }
@@ -84,5 +108,6 @@ std::string HelpFolder(const std::string& data_folder) { return data_folder + "\
 std::string HelpDocument(const std::string& data_folder) { return data_folder + "\\penwright.html"; }
 std::string PenwrightLink(const std::string& data_folder) { return data_folder + "\\penwright"; }
 std::string SifterLink(const std::string& data_folder) { return data_folder + "\\sifter"; }
+std::string AutoMailCounter(const std::string& data_folder) { return data_folder + "\\autoreplies.txt"; }
 
 }  // namespace datafolder

@@ -12,12 +12,17 @@
 //       members.usr                          subscribers, one address a line
 //       SubReply.txt, UnSubReply.txt         reply texts
 //       header.txt, signature.txt            newsletter header and signature
+//       ConfirmSubscribe.txt,                the watcher's confirmation texts
+//         ConfirmUnsubscribe.txt
+//       pending.txt                          requests waiting for confirmation
+//       bounces.txt                          permanent delivery failures counted
 //       <description>.nwl, <description>.at  saved newsletters
 //       run.journal                          who a send run has served so far
 //   <data folder>\Backup of Subscribers\<list>.nwb
 //   <data folder>\doc\<file>                 field help texts
 //   <data folder>\sifter.log                 the watcher's log
 //   <data folder>\sifter.log.1               its older lines
+//   <data folder>\autoreplies.txt            automatic mails sent to each address today
 //   <data folder>\penwright.exe              penwright, as the watcher starts it
 #pragma once
 
@@ -40,6 +45,18 @@ std::string SubscribeReply(const std::string& data_folder, const std::string& li
 std::string UnsubscribeReply(const std::string& data_folder, const std::string& list);
 std::string SubscribeReplyAsWatcherOpensIt(const std::string& data_folder, const std::string& list);
 std::string UnsubscribeReplyAsWatcherOpensIt(const std::string& data_folder, const std::string& list);
+
+// The texts of the confirmation mails, "ConfirmSubscribe.txt" and
+// "ConfirmUnsubscribe.txt"; the watcher has a default for a missing one.
+std::string ConfirmSubscribeText(const std::string& data_folder, const std::string& list);
+std::string ConfirmUnsubscribeText(const std::string& data_folder, const std::string& list);
+// The same two without ".txt", as the options dialog hands them to the editor.
+std::string ConfirmSubscribeForEditor(const std::string& data_folder, const std::string& list);
+std::string ConfirmUnsubscribeForEditor(const std::string& data_folder, const std::string& list);
+// "pending.txt": the requests the watcher asked the requester to confirm.
+std::string PendingRequests(const std::string& data_folder, const std::string& list);
+// "bounces.txt": the permanent delivery failures counted against subscribers.
+std::string BounceRecord(const std::string& data_folder, const std::string& list);
 
 // "header.txt" and "signature.txt".
 std::string HeaderFile(const std::string& data_folder, const std::string& list);
@@ -77,5 +94,8 @@ std::string HelpFolder(const std::string& data_folder);
 std::string HelpDocument(const std::string& data_folder);
 std::string PenwrightLink(const std::string& data_folder);
 std::string SifterLink(const std::string& data_folder);
+// "autoreplies.txt": how many automatic mails each address had from the
+// watcher today, over every list.
+std::string AutoMailCounter(const std::string& data_folder);
 
 }  // namespace datafolder

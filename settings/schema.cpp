@@ -36,6 +36,31 @@ TListSettings ReadListSettings(TRegistry& reg, const std::string& list) {
   out.delete_mail = Read(reg, list_values::kDelete);
   out.reply_subscribe = Read(reg, list_values::kReplySubscribe);
   out.reply_unsubscribe = Read(reg, list_values::kReplyUnsubscribe);
+  out.safety = ReadListSafety(reg);
+  return out;
+}
+
+namespace {
+int NumberOr(TRegistry& reg, TNumber value, int fallback, int low, int high) {
+  if (!reg.ValueExists(value.name)) return fallback;
+  int number = fallback;
+  try {
+    number = Read(reg, value);
+  } catch (const platform::EConvertError&) {
+    return fallback;
+  }
+  return number < low ? low : number > high ? high : number;
+}
+}  // namespace
+
+TListSafety ReadListSafety(TRegistry& reg) {
+  TListSafety out;
+  out.confirm_subscriptions = ReadIfExists(reg, list_values::kConfirmSubscriptions).value_or(false);
+  out.confirm_unsubscriptions = ReadIfExists(reg, list_values::kConfirmUnsubscriptions).value_or(false);
+  out.confirmation_days =
+      NumberOr(reg, list_values::kConfirmationDays, TListSafety::kDefaultConfirmationDays, 1, 365);
+  out.handle_bounces = ReadIfExists(reg, list_values::kHandleBounces).value_or(false);
+  out.bounce_limit = NumberOr(reg, list_values::kBounceLimit, TListSafety::kDefaultBounceLimit, 1, 100);
   return out;
 }
 

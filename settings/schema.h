@@ -108,6 +108,14 @@ inline constexpr TFlag kUseSignature{"Use Signature"};  // newsletters end with 
 // Written by no part of the system; when present it overrides the Options
 // value for this list's send runs.
 inline constexpr TFlag kGrouped{"Grouped"};
+// Safe subscriptions, edited by the options dialog. Absent means off (the
+// numbers: their defaults below), so a list saved before they existed
+// behaves as it always did.
+inline constexpr TFlag kConfirmSubscriptions{"Confirm Subscriptions"};  // double opt-in
+inline constexpr TFlag kConfirmUnsubscriptions{"Confirm Unsubscriptions"};
+inline constexpr TNumber kConfirmationDays{"Confirmation Days"};  // a pending request's life
+inline constexpr TFlag kHandleBounces{"Handle Bounces"};  // count delivery reports in the watched mailbox
+inline constexpr TNumber kBounceLimit{"Bounce Limit"};  // permanent failures, on different days, before removal
 }  // namespace list_values
 
 // ---- Typed reads and writes on the registry's open key ----
@@ -168,6 +176,18 @@ void ForEachEditedOption(const TEditedOptions& o, F&& put) {
 // Opens the Options key (creating it) and writes the thirteen values.
 void WriteOptions(TRegistry& reg, const TEditedOptions& options);
 
+// What a list asks of the watcher beyond today's request dialogue.
+struct TListSafety {
+  static constexpr int kDefaultConfirmationDays = 7;
+  static constexpr int kDefaultBounceLimit = 3;
+  bool confirm_subscriptions = false;
+  bool confirm_unsubscriptions = false;
+  int confirmation_days = kDefaultConfirmationDays;  // 1..365
+  bool handle_bounces = false;
+  int bounce_limit = kDefaultBounceLimit;  // 1..100
+  bool operator==(const TListSafety&) const = default;
+};
+
 // The settings of one mailing list.
 struct TListSettings {
   std::string name;
@@ -181,15 +201,30 @@ struct TListSettings {
   bool append_unsubscribe = false;
   bool use_header = false;
   bool use_signature = false;
+  TListSafety safety = {};
 };
 
 // What the watcher reads at the start of a list's turn in a cycle: opens the
 // list's key (creating it), reads the four texts, then "Delete", "Reply
 // Subscribe" and "Reply UnSubscribe" without asking whether they exist. The
 // options dialog writes every flag when it saves a list, so an absent one
-// means a damaged list key: ERegistryException. The watcher uses no other
-// flag, so the rest stay false.
+// means a damaged list key: ERegistryException. The safety values come from
+// ReadListSafety. The watcher uses no other flag, so the rest stay false.
 TListSettings ReadListSettings(TRegistry& reg, const std::string& list);
+
+// The list's safety values from the list key open in reg, each only when it
+// exists: absent flags are off, and an absent number, or one that is no
+// number, is its default; numbers are held to their ranges.
+TListSafety ReadListSafety(TRegistry& reg);
+// Calls put(value, data) for each of the five safety values.
+template <class F>
+void ForEachListSafetyValue(const TListSafety& s, F&& put) {
+  put(list_values::kConfirmSubscriptions, s.confirm_subscriptions);
+  put(list_values::kConfirmUnsubscriptions, s.confirm_unsubscriptions);
+  put(list_values::kConfirmationDays, s.confirmation_days);
+  put(list_values::kHandleBounces, s.handle_bounces);
+  put(list_values::kBounceLimit, s.bounce_limit);
+}
 
 // Calls put(value, data) for each of the ten values the options dialog
 // edits, texts first, in the order they are written.

@@ -1,5 +1,8 @@
 #include "settings/shown_values.h"
 
+#include <string>
+#include <vector>
+
 #include <strings.h>
 
 #include <type_traits>
@@ -39,6 +42,25 @@ void RememberListSettings(TShownValues& shown, const TListSettings& list) {
 void SaveListSettings(TRegistry& reg, const TListSettings& list, TShownValues& shown) {
   reg.OpenKey(ListKey(list.name), true);
   ForEachListValue(list, [&](auto value, const auto& data) { shown.Save(reg, value, data); });
+}
+
+namespace {
+std::string Text(bool flag) { return flag ? "1" : "0"; }
+std::string Text(int number) { return std::to_string(number); }
+}  // namespace
+
+void RememberListSafety(TShownValues& shown, const TListSafety& safety) {
+  ForEachListSafetyValue(safety, [&](auto value, const auto& data) { shown.Remember(value, data); });
+}
+
+void SaveListSafety(TRegistry& reg, const TListSafety& safety, TShownValues& shown) {
+  // The defaults in the order the values come, to tell which differ.
+  std::vector<std::string> defaults;
+  ForEachListSafetyValue(TListSafety{}, [&](auto, const auto& data) { defaults.push_back(Text(data)); });
+  size_t i = 0;
+  ForEachListSafetyValue(safety, [&](auto value, const auto& data) {
+    if (Text(data) != defaults[i++] || reg.ValueExists(value.name)) shown.Save(reg, value, data);
+  });
 }
 
 }  // namespace settings

@@ -68,5 +68,10 @@ void SaveOptions(TRegistry& reg, const TEditedOptions& options, TShownValues& sh
 // Likewise for the ten values of a list key; the list's name is not a value.
 void RememberListSettings(TShownValues& shown, const TListSettings& list);
 void SaveListSettings(TRegistry& reg, const TListSettings& list, TShownValues& shown);
+// Likewise for the five safety values of the list key open in reg, except
+// that one the key lacks is written only when it is not its default: a
+// list saved without touching them stays as it was before they existed.
+void RememberListSafety(TShownValues& shown, const TListSafety& safety);
+void SaveListSafety(TRegistry& reg, const TListSafety& safety, TShownValues& shown);
 
 }  // namespace settings

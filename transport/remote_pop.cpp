@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -52,6 +53,27 @@ void TmsRemotePOP::GetMessageInfo(int index, TmsRemoteInfoItem& item) {
   ReadListAnswer(item);
   SendLine("TOP " + n + " 1");
   ReadTopAnswer(item);
+}
+
+void TmsRemotePOP::RetrieveMessage(int index, platform::TStream& text) {
+  SendLine("RETR " + std::to_string(index + 1));
+  if (ReadLine(LastReply) != 1) throw EServerError(LastReply);
+  platform::TMemoryStream answer;
+  ReadMultiLine(answer, -1);
+  const std::string data = answer.DataString();
+  std::string message;
+  message.reserve(data.size());
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t end = data.find('\n', start);
+    end = end == std::string::npos ? data.size() : end + 1;
+    std::string_view line(data.data() + start, end - start);
+    start = end;
+    if (line == ".\r\n" || line == ".\n" || line == ".") break;
+    if (!line.empty() && line[0] == '.') line.remove_prefix(1);
+    message.append(line);
+  }
+  text.Write(message.data(), static_cast<int64_t>(message.size()));
 }
 
 bool TmsRemotePOP::ServerPipelines() {

@@ -43,6 +43,11 @@ class TmsRemotePOP : public TmsCustomPOP {
   void ApplyMarks();
   // Size from LIST and header lines from TOP for message index + 1.
   void GetMessageInfo(int index, TmsRemoteInfoItem& item);
+  // RETR of message index + 1: appends the whole message to text, as it
+  // was stored (dot-stuffing undone, without the terminating line). Only
+  // over an open connection; a refusal raises EServerError with the
+  // server's line. An answer beyond MaxMultiLineSize fails and closes.
+  void RetrieveMessage(int index, platform::TStream& text);
 
  protected:
   // The answers to "LIST n" and "TOP n 1", read into the entry; a negative

@@ -27,8 +27,12 @@ class TRequestMailbox {
   virtual void SetSecurity(transport::TSecurity security, const std::vector<std::string>& trusted) = 0;
 
   // Logs in and keeps the connection, reads every waiting message's header
-  // lines, and answers their Subject and From values in mailbox order.
+  // lines, and answers their Subject and From values and header lines in
+  // mailbox order.
   virtual std::vector<TRequestMail> ReadRequests() = 0;
+  // The whole text of a message read by ReadRequests (index in its order),
+  // over the same connection.
+  virtual std::string RetrieveMessage(int index) = 0;
   virtual void MarkForDelete(int index) = 0;
   // Deletes the marked messages and logs out (nothing when no mail was read).
   virtual void ApplyMarks() = 0;

@@ -70,6 +70,8 @@ class TForm1 : public QMainWindow {
   int MinutesLeft() const { return minutes_left_; }
   int AddedCount() const { return processor_.AddedCount; }
   int DeletedCount() const { return processor_.DeletedCount; }
+  // Every counter of the requests handled since the program started.
+  const TSubscriptionProcessor& Counters() const { return processor_; }
   bool StartInTray() const { return start_in_tray_; }
   TRunState RunState() const { return run_state_; }
   bool CycleRunning() const;
@@ -156,6 +158,8 @@ class TForm1 : public QMainWindow {
   void EndCycle();
   // A cycle that changed the lists tells a user who is not watching.
   void NotifyCycle(int added, int removed);
+  // The counters in the status panels and their tooltips.
+  void ShowCounters();
 
   QToolBar* tool_bar_ = nullptr;
   QToolButton* start_button_ = nullptr;

@@ -1,5 +1,6 @@
 // The polling cycle of the main window and the log lines of the mail
 // connections' events.
+#include <QLabel>
 #include <QListWidget>
 
 #include "platform/exceptions.h"
@@ -29,6 +30,7 @@ void TForm1::WireMailEvents() {
   processor_.Log = [this](const std::string& text) { Log(text); };
   processor_.MarkForDelete = [this](int index) { pop_->MarkForDelete(index); };
   processor_.SendReply = [this](const TReply& reply) { smtp_->Send(reply); };
+  processor_.FetchMessage = [this](int index) { return pop_->RetrieveMessage(index); };
 }
 
 void TForm1::POP1Open() {
@@ -81,10 +83,28 @@ void TForm1::checkmail() {
     pop_->Hangup();
   }
   minutes_left_ = interval_minutes_;
-  SetPanel(0, QString("Added - %1").arg(processor_.AddedCount));
-  SetPanel(1, QString("Deleted - %1").arg(processor_.DeletedCount));
+  ShowCounters();
   NotifyCycle(processor_.AddedCount - added_before, processor_.DeletedCount - deleted_before);
   EndCycle();
+}
+
+void TForm1::ShowCounters() {
+  const TSubscriptionProcessor& p = processor_;
+  SetPanel(0, QString("Added - %1").arg(p.AddedCount));
+  SetPanel(1, QString("Deleted - %1").arg(p.DeletedCount));
+  // The confirmations and bounces of lists that ask for them, beside the
+  // changes they made.
+  panels_[0]->setToolTip(QString("Added - %1\nConfirmations sent - %2\nConfirmed - %3\nExpired unconfirmed - %4")
+                             .arg(p.AddedCount)
+                             .arg(p.ConfirmationsSent)
+                             .arg(p.Confirmed)
+                             .arg(p.Expired));
+  panels_[1]->setToolTip(
+      QString("Deleted - %1\nRemoved for bouncing - %2\nBounces counted - %3\nReplies withheld - %4")
+          .arg(p.DeletedCount)
+          .arg(p.BouncesRemoved)
+          .arg(p.BouncesCounted)
+          .arg(p.RepliesWithheld));
 }
 
 void TForm1::Walk(const std::vector<TRequestMail>& mails) {

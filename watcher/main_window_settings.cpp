@@ -44,6 +44,7 @@ void TForm1::Defaults() {
     settings::TRegistry reg;
     reg.OpenKey(settings::kOptionsKey, true);
     data_folder_ = settings::Read(reg, options::kPath);
+    processor_.monitor_address = settings::Read(reg, options::kMonitor);
     // Without a data folder there is no place for the log file: the lines
     // stay on screen rather than land at the root of the file system.
     log_file_.SetPaths(data_folder_.empty() ? std::string() : datafolder::LogFile(data_folder_),

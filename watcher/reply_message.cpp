@@ -7,8 +7,16 @@ namespace watcher {
 
 void PrepareReply(mail::TmsMessage& message, const TReply& reply) {
   platform::TStringList body;
-  body.LoadFromFile(platform::NativePath(reply.file));
+  if (reply.default_body && !platform::FileExists(reply.file)) {
+    body.SetText(*reply.default_body);
+  } else {
+    body.LoadFromFile(platform::NativePath(reply.file));
+  }
   message.SetBody(body);
+  // The message is reused: the last reply's header lines go.
+  platform::TStringList headers;
+  for (const std::string& line : reply.headers) headers.Add(line);
+  message.SetHeaders(headers);
   message.Recipients().AddAddress(reply.address, "");
   message.Sender().SetAddress(reply.sender_address);
   message.Sender().SetName(reply.sender_name);

@@ -2,6 +2,7 @@
 // (POP1) for the request mailbox, an SMTP session (SMTP1 with its one
 // reusable message, Message1) for the replies.
 #include "mail/headers.h"
+#include "platform/streams.h"
 #include "transport/remote_pop.h"
 #include "transport/smtp_session.h"
 #include "watcher/mail_clients.h"
@@ -47,9 +48,14 @@ class TPopMailbox : public TRequestMailbox {
     std::vector<TRequestMail> mails;
     for (int j = 0; j < pop_.Info.Count(); ++j) {
       const mail::TmsHeaders& headers = pop_.Info.Items(j).Headers;
-      mails.push_back({mail::GetHeaderValue(headers, "Subject"), mail::GetHeaderValue(headers, "From")});
+      mails.push_back({mail::GetHeaderValue(headers, "Subject"), mail::GetHeaderValue(headers, "From"), headers});
     }
     return mails;
+  }
+  std::string RetrieveMessage(int index) override {
+    platform::TMemoryStream text;
+    pop_.RetrieveMessage(index, text);
+    return text.DataString();
   }
   void MarkForDelete(int index) override { pop_.MarkForDelete(index); }
   void ApplyMarks() override { pop_.ApplyMarks(); }

@@ -121,6 +121,7 @@ TListSettings TOptionsForm::EditedList() const {
   edited.delete_mail = CheckBox3->isChecked();
   edited.use_header = CheckBox6->isChecked();
   edited.use_signature = CheckBox7->isChecked();
+  edited.safety = EditedSafety();
   return edited;
 }
 
@@ -238,6 +239,7 @@ void TOptionsForm::ComboBox1Change() {
   flag(CheckBox2, list_values::kReplyUnsubscribe);
   flag(CheckBox4, list_values::kAppendUnsubscribe);
   flag(CheckBox3, list_values::kDelete);
+  ShowSafety(ReadListSafety(reg));
 
   const std::string subscribe_reply = datafolder::SubscribeReply(data_folder_, list);
   if (CheckBox1->isChecked() && platform::FileExists(subscribe_reply)) {
@@ -250,6 +252,7 @@ void TOptionsForm::ComboBox1Change() {
     unsubscribe_reply_shown_ = memo2->toPlainText();
   }
   RememberListSettings(list_shown_, EditedList());
+  RememberListSafety(list_shown_, EditedSafety());
 }
 
 void TOptionsForm::button5Click() {
@@ -258,11 +261,12 @@ void TOptionsForm::button5Click() {
   Edit5->clear();
   CheckBox4->setChecked(true);
   CheckBox3->setChecked(true);
+  ShowSafety(TListSafety{});
 }
 
 // The list name becomes a settings key and a folder name: a separator or a
 // "." / ".." would put the list's files somewhere else entirely.
-static void CheckListName(const std::string& list) {
+void TOptionsForm::CheckListName(const std::string& list) {
   const bool separator = list.find_first_of("\\/") != std::string::npos;
   const bool control = std::any_of(list.begin(), list.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
   if (separator || control || list == "." || list == "..") {
@@ -286,6 +290,7 @@ void TOptionsForm::button2Click() {
   // this one: everything is written.
   if (!platform::SameTextAscii(list, shown_list_)) ForgetShownList(list);
   SaveListSettings(reg, EditedList(), list_shown_);
+  SaveListSafety(reg, EditedSafety(), list_shown_);
   platform::CreateDir(datafolder::ListFolder(data_folder_, list));
   // The watcher reads these while it runs: replace them whole, never half.
   const std::string subscribe_reply = datafolder::SubscribeReply(data_folder_, list);

@@ -156,6 +156,19 @@ class TOptionsForm : public QDialog {
   QCheckBox* CheckBox4 = nullptr;
   QCheckBox* CheckBox3 = nullptr;
 
+  // " Safe Subscriptions " (options_safe_subscriptions.cpp)
+  QGroupBox* GroupBox4 = nullptr;
+  QCheckBox* ConfirmSubscriptions = nullptr;
+  QCheckBox* ConfirmUnsubscriptions = nullptr;
+  QSpinBox* ConfirmationDays = nullptr;
+  QPushButton* EditConfirmSubscribe = nullptr;
+  QPushButton* EditConfirmUnsubscribe = nullptr;
+  QCheckBox* HandleBounces = nullptr;
+  QSpinBox* BounceLimit = nullptr;
+  // Opens a confirmation text in the editor, written with the watcher's
+  // default text first when the list has none yet.
+  void EditConfirmationText(bool unsubscribe);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -164,6 +177,13 @@ class TOptionsForm : public QDialog {
   void CreateServerGroup();
   void CreateSubscriptionGroup();
   void CreateReplyGroup();
+  void CreateSafetyGroup();
+  TListSafety EditedSafety() const;
+  void ShowSafety(const TListSafety& safety);
+  // The numbers and text buttons are usable while their option is on.
+  void SafetyChecksChange();
+  // Raises when the list name cannot be a folder name.
+  static void CheckListName(const std::string& list);
   void ConnectHandlers();
   void SetListText(const QString& text);  // without loading a list
   void FillListNames();

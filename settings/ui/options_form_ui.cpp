@@ -97,6 +97,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
   CreateServerGroup();
   CreateSubscriptionGroup();
   CreateReplyGroup();
+  CreateSafetyGroup();
 
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(6, 0, 6, 6);
@@ -107,6 +108,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
   upper->addWidget(GroupBox2, 1);
   top->addLayout(upper);
   top->addWidget(GroupBox3, 1);
+  top->addWidget(GroupBox4);
   // The dialog's own size, grown where the desktop's font needs more room.
   setFixedSize(sizeHint().expandedTo(QSize(623, 417)));
 

@@ -41,6 +41,13 @@ TEST(DataLayout, PathsUnderTheDataFolder) {
       {HelpDocument(d), d + "\\penwright.html"},
       {PenwrightLink(d), d + "\\penwright"},
       {SifterLink(d), d + "\\sifter"},
+      {ConfirmSubscribeText(d, "News"), d + "\\Mailing Lists\\News\\ConfirmSubscribe.txt"},
+      {ConfirmUnsubscribeText(d, "News"), d + "\\Mailing Lists\\News\\ConfirmUnsubscribe.txt"},
+      {ConfirmSubscribeForEditor(d, "News"), d + "\\Mailing Lists\\News\\ConfirmSubscribe"},
+      {ConfirmUnsubscribeForEditor(d, "News"), d + "\\Mailing Lists\\News\\ConfirmUnsubscribe"},
+      {PendingRequests(d, "News"), d + "\\Mailing Lists\\News\\pending.txt"},
+      {BounceRecord(d, "News"), d + "\\Mailing Lists\\News\\bounces.txt"},
+      {AutoMailCounter(d), d + "\\autoreplies.txt"},
       // No "Path" set: plain concatenation, so paths start at the root.
       {MembersFile("", "News"), "\\Mailing Lists\\News\\members.usr"},
   };

@@ -201,3 +201,55 @@ TEST(Schema, WatcherReadingNeedsTheFlagsTheDialogWrites) {
 
 }  // namespace
 }  // namespace settings
+
+namespace settings {
+namespace {
+
+// The safety values: a list saved before they existed reads as today's
+// dialogue (all off, the default numbers), the stored spellings are found in
+// other capitals, and a damaged number falls back to its default or range
+// instead of stopping the watcher's cycle.
+TEST(Schema, ListSafetyValues) {
+  testsupport::SettingsSandbox sandbox;
+  TRegistry reg;
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> texts;  // stored as text
+    std::vector<std::pair<std::string, bool>> flags;
+    TListSafety expected;
+  } cases[] = {
+      {"a list from before: nothing stored", {}, {}, TListSafety{}},
+      {"every value as the dialog writes it",
+       {{"Confirmation Days", "10"}, {"Bounce Limit", "5"}},
+       {{"Confirm Subscriptions", true}, {"Confirm Unsubscriptions", true}, {"Handle Bounces", true}},
+       {true, true, 10, true, 5}},
+      {"other capitals", {{"confirmation days", "2"}}, {{"HANDLE BOUNCES", true}}, {false, false, 2, true, 3}},
+      {"numbers that are none", {{"Confirmation Days", "a week"}, {"Bounce Limit", ""}}, {}, TListSafety{}},
+      {"numbers out of range", {{"Confirmation Days", "0"}, {"Bounce Limit", "100000"}}, {},
+       {false, false, 1, false, 100}},
+  };
+  for (const auto& c : cases) {
+    reg.DeleteKey(ListKey("News"));
+    reg.OpenKey(ListKey("News"), true);
+    for (const auto& [name, text] : c.texts) reg.WriteString(name, text);
+    for (const auto& [name, flag] : c.flags) reg.WriteBool(name, flag);
+    EXPECT_EQ(ReadListSafety(reg), c.expected) << c.what;
+  }
+
+  // The names as stored, one row each.
+  reg.DeleteKey(ListKey("News"));
+  reg.OpenKey(ListKey("News"), true);
+  std::vector<std::string> names;
+  ForEachListSafetyValue(TListSafety{}, [&](auto value, const auto& data) {
+    Write(reg, value, data);
+    names.push_back(value.name);
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"Confirm Subscriptions", "Confirm Unsubscriptions",
+                                             "Confirmation Days", "Handle Bounces", "Bounce Limit"}));
+  EXPECT_EQ(reg.ReadString("Confirmation Days"), "7");
+  EXPECT_EQ(reg.ReadString("Bounce Limit"), "3");
+  EXPECT_FALSE(reg.ReadBool("Handle Bounces"));
+}
+
+}  // namespace
+}  // namespace settings

@@ -175,6 +175,27 @@ std::vector<PopCase> Cases() {
        Steps{Send("+OK ready"), Expect("CAPA", "+OK\r\nUSER\r\nstls\r\n."), Expect("STLS", "-ERR not today"),
              Expect("QUIT", "+OK")},
        StartTlsConnect("EServerError: -ERR not today"), "ok", {"OnOpen", "OnClosing", "OnClosed"}, nullptr},
+      {"RETR gives the message as stored: dot-stuffing undone, no terminator",
+       LoginWith("+OK 1 99") + Steps{Expect("RETR 1", "+OK 40 octets\r\nSubject: r\r\n\r\n..line\r\n..\r\nlast\r\n."),
+                                     Expect("QUIT", "+OK")},
+       [](TmsRemotePOP& pop) {
+         pop.Connect();
+         platform::TMemoryStream text;
+         pop.RetrieveMessage(0, text);
+         EXPECT_EQ(text.DataString(), "Subject: r\r\n\r\n.line\r\n.\r\nlast\r\n");
+         pop.Disconnect();
+       },
+       "ok", {"OnOpen", "OnClosing", "OnClosed"}, nullptr},
+      {"RETR refused: the server's words, the connection kept",
+       LoginWith("+OK 1 99") + Steps{Expect("RETR 1", "-ERR no such message"), Expect("QUIT", "+OK")},
+       [](TmsRemotePOP& pop) {
+         pop.Connect();
+         platform::TMemoryStream text;
+         EXPECT_EQ(Outcome([&] { pop.RetrieveMessage(0, text); }), "EServerError: -ERR no such message");
+         EXPECT_EQ(text.Size(), 0);
+         pop.Disconnect();
+       },
+       "ok", {"OnOpen", "OnClosing", "OnClosed"}, nullptr},
       {"a line break in the password is not sent",
        Steps{Send("+OK ready"), Expect("USER sifter", "+OK")},
        [](TmsRemotePOP& pop) {

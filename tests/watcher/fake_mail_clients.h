@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ namespace watcher::testing {
 class TFakeMailbox : public TRequestMailbox {
  public:
   std::vector<TRequestMail> mails;
+  // The whole text of mails[i], for those fetched whole.
+  std::map<int, std::string> whole;
+  std::vector<int> retrieved;
   // Set: ReadRequests fails with this text; with error_event the client's
   // error event reports it first, as for numbered errors.
   std::string fail_text;
@@ -49,6 +53,12 @@ class TFakeMailbox : public TRequestMailbox {
     if (!fail_text.empty()) Raise(fail_text, error_event);
     read_ = mails;
     return read_;
+  }
+  std::string RetrieveMessage(int index) override {
+    retrieved.push_back(index);
+    const auto it = whole.find(index);
+    if (it == whole.end()) throw platform::Exception("-ERR no such message");
+    return it->second;
   }
   void MarkForDelete(int index) override { marks.push_back(index); }
   void ApplyMarks() override {
