@@ -18,6 +18,10 @@ for defect in msg.defects:
 for name, value in msg.items():
     for defect in getattr(value, "defects", ()):
         out("defect", name + ": " + type(defect).__name__)
+for name, value in msg.items():
+    out("header", name + ": " + str(value))
+for part in msg.walk():
+    out("tree", part.get_content_type())
 if msg["From"] is not None:
     a = msg["From"].addresses[0]
     out("from", a.display_name + " <" + a.addr_spec + ">")
