@@ -188,6 +188,7 @@ void TForm1::ConnectHandlers() {
   on(c_.ToolButton18, [&documents] { documents.ToolButton18Click(); });
   on(c_.Close1, [&documents] { documents.Close1Click(); });
   for (QAction* a : {c_.SendNow1, c_.ToolButton5}) on(a, [&send] { send.SendNow1Click(); });
+  on(c_.SendTest1, [&send] { send.SendTest1Click(); });
   on(c_.Exit1, [this] { Exit1Click(); });
 
   for (QAction* a : {c_.Cut1, c_.ToolButton7}) on(a, [this] { Cut1Click(); });

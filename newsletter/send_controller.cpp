@@ -6,6 +6,7 @@
 
 #include "newsletter/documents_controller.h"
 #include "newsletter/mailer.h"
+#include "newsletter/newsletter_content.h"
 #include "newsletter/progress_window.h"
 #include "newsletter/send_run.h"
 #include "newsletter/subscribers_controller.h"
@@ -111,11 +112,6 @@ void SendController::SendNow1Click() {
   // be read stops the run here too.
   const lists::Entries entries = subscribers_.EntriesForSend();
 
-  // The appended lines go into the message only: the editor keeps the text
-  // as written, so a second run does not repeat them.
-  std::vector<std::string> body = documents_.BodyLines();
-  body.insert(body.end(), signature.begin(), signature.end());
-
   failure_status_.clear();
   SetRunState(options.grouped ? RunState::SendingGroups : RunState::SendingOne);
   SendRun run(entries);
@@ -124,10 +120,9 @@ void SendController::SendNow1Click() {
     SetRunState(RunState::Idle);
     return;
   }
-  if (settings.footer_flag) {
-    const auto footer = FooterLines(settings.watched_address, settings.unsubscribe_keyword);
-    body.insert(body.end(), footer.begin(), footer.end());
-  }
+  const NewsletterContent content = ComposeNewsletter(documents_.Document(), documents_.BodyLines(),
+                                                      documents_.Subject(), documents_.Attachments(), signature,
+                                                      settings, list);
 
   try {
     if (!mailer_) throw platform::Exception("No mail client is set up for sending.");
@@ -136,9 +131,7 @@ void SendController::SendNow1Click() {
     mailer_->SetSecurity(settings.smtp_security);
     // Attachments are read once for the whole run; an unreadable one ends
     // the run like any other failure, with the window back.
-    mailer_->SetAttachments(documents_.Attachments());
-    mailer_->SetBody(body);
-    mailer_->SetSubject(platform::CutShortString(documents_.Subject()));
+    LoadContent(*mailer_, content);
     mailer_->SetTimeOut(timeout_->value());
     if (options.grouped) {
       const int groups = run.GroupCount();

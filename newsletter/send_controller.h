@@ -29,6 +29,7 @@ enum class RunState {
   Idle,
   SendingOne,     // one message, every subscriber a blind copy
   SendingGroups,  // one message per group of five
+  SendingTest,    // the newsletter to the list's return address only
 };
 
 class SendController {
@@ -42,6 +43,11 @@ class SendController {
 
   // "Send N&ow". Does nothing while a run is going on.
   void SendNow1Click();
+  // "Send a &Test" (test_send.cpp): the newsletter exactly as the list's
+  // subscribers would get it (headers, footer, attachments, formatting), to
+  // the list's return address alone. The list and its file are not read.
+  // Does nothing while a run is going on.
+  void SendTest1Click();
   // A failed run: caption "Error", progress window gone.
   void ErrorContinue();
 
