@@ -62,7 +62,8 @@ std::string Label(const std::string& name) {
   while (!label.empty() && label.back() == '-') label.pop_back();
   if (!label.empty()) return label;
   // A name of other letters only: its bytes keep lists apart.
-  label = "list-";
+  label = "list";
+  if (!name.empty()) label += '-';
   for (unsigned char c : name) {
     if (label.size() + 2 > kLabelLimit) break;
     label += kLowerHex[c >> 4];
