@@ -1,6 +1,7 @@
 #include "newsletter/newsletter_html.h"
 
 #include <QFont>
+#include <map>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -90,7 +91,39 @@ QString Escaped(const QString& text, Blanks& line) {
   return out;
 }
 
-// The look of a fragment beyond the document's own font.
+// The font of the body text: the family and size most of the document's
+// characters have. A newsletter saved on another machine carries the font
+// it was written in on every fragment; measured against the document's
+// default font alone, all its text would count as formatted.
+struct BaseFont {
+  QString family;
+  double size = 0;
+};
+
+BaseFont BaseFontOf(const QTextDocument& document) {
+  const QFont fallback = document.defaultFont();
+  std::map<std::pair<QString, double>, qsizetype> counts;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat f = it.fragment().charFormat();
+      const QStringList families = f.fontFamilies().toStringList();
+      const QString family = families.isEmpty() || families.first().isEmpty() ? fallback.family() : families.first();
+      const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : fallback.pointSizeF();
+      counts[{family, size}] += it.fragment().length();
+    }
+  }
+  BaseFont base{fallback.family(), fallback.pointSizeF()};
+  qsizetype most = 0;
+  for (const auto& [font, count] : counts) {
+    if (count > most) {
+      most = count;
+      base = {font.first, font.second};
+    }
+  }
+  return base;
+}
+
+// The look of a fragment beyond the body text's font.
 struct CharLook {
   bool bold = false, italic = false, underline = false, strike = false, sup = false, sub = false;
   QString style;  // colours, size and font as inline CSS
@@ -99,7 +132,7 @@ struct CharLook {
   bool Any() const { return bold || italic || underline || strike || sup || sub || !style.isEmpty() || !href.isEmpty(); }
 };
 
-CharLook LookOf(const QTextCharFormat& f, const QFont& base) {
+CharLook LookOf(const QTextCharFormat& f, const BaseFont& base) {
   CharLook look;
   look.bold = f.fontWeight() >= QFont::DemiBold;
   look.italic = f.fontItalic();
@@ -111,7 +144,7 @@ CharLook LookOf(const QTextCharFormat& f, const QFont& base) {
   if (HasBrush(f, QTextFormat::ForegroundBrush)) look.style += "color:" + f.foreground().color().name() + ";";
   if (HasBrush(f, QTextFormat::BackgroundBrush))
     look.style += "background-color:" + f.background().color().name() + ";";
-  if (f.hasProperty(QTextFormat::FontPointSize) && qAbs(f.fontPointSize() - base.pointSizeF()) > 0.01)
+  if (f.hasProperty(QTextFormat::FontPointSize) && qAbs(f.fontPointSize() - base.size) > 0.01)
     look.style += "font-size:" + Number(f.fontPointSize()) + "pt;";
   if (f.hasProperty(QTextFormat::FontSizeAdjustment)) {
     static const char* const kSizes[] = {"x-small", "small", "medium", "large", "x-large", "xx-large"};
@@ -119,7 +152,7 @@ CharLook LookOf(const QTextCharFormat& f, const QFont& base) {
     if (step != 0) look.style += QString("font-size:") + kSizes[step + 2] + ";";
   }
   const QStringList families = f.fontFamilies().toStringList();
-  if (!families.isEmpty() && !families.first().isEmpty() && families.first() != base.family()) {
+  if (!families.isEmpty() && !families.first().isEmpty() && families.first() != base.family) {
     QString family = families.first();
     family.remove(u'\'').remove(u';');
     look.style += "font-family:'" + family + "';";
@@ -127,7 +160,7 @@ CharLook LookOf(const QTextCharFormat& f, const QFont& base) {
   return look;
 }
 
-bool BlockIsFormatted(const QTextBlock& block, const QFont& base) {
+bool BlockIsFormatted(const QTextBlock& block, const BaseFont& base) {
   const QTextBlockFormat bf = block.blockFormat();
   if (block.textList() || bf.headingLevel() > 0 || bf.indent() > 0 || bf.leftMargin() > 0 ||
       HasBrush(bf, QTextFormat::BackgroundBrush) || bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
@@ -142,7 +175,7 @@ bool BlockIsFormatted(const QTextBlock& block, const QFont& base) {
 
 class HtmlWriter {
  public:
-  explicit HtmlWriter(const QTextDocument& document) : document_(document), base_(document.defaultFont()) {}
+  explicit HtmlWriter(const QTextDocument& document) : document_(document), base_(BaseFontOf(document)) {}
 
   void Line(const QString& text) { out_ += text + "\r\n"; }
 
@@ -294,7 +327,7 @@ class HtmlWriter {
   }
 
   const QTextDocument& document_;
-  const QFont base_;
+  const BaseFont base_;
   std::vector<OpenList> lists_;
   QString out_;
 };
@@ -303,7 +336,7 @@ class HtmlWriter {
 
 bool HasFormatting(const QTextDocument& document) {
   if (!document.rootFrame()->childFrames().isEmpty()) return true;  // tables and other frames
-  const QFont base = document.defaultFont();
+  const BaseFont base = BaseFontOf(document);
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
     if (BlockIsFormatted(block, base)) return true;
   return false;

@@ -13,9 +13,10 @@ namespace newsletter {
 
 // True when the document holds something its plain text loses: bold,
 // italics, underline, strike-out, raised or lowered text, colours, a font or
-// size other than the document's, links, images, lists, headings, alignment,
-// indentation, rules or tables. A saved plain newsletter reloads with the
-// document's own font written on every fragment: that is no formatting.
+// size other than the body text's (the one most characters have), links,
+// images, lists, headings, alignment, indentation, rules or tables. A saved
+// plain newsletter reloads with its font written on every fragment, which
+// may not be this machine's default font: that is no formatting.
 bool HasFormatting(const QTextDocument& document);
 
 // Text for HTML: & < > " escaped, a line break inside a paragraph as <br>,

@@ -66,8 +66,8 @@ TEST(NewsletterHtml, WhatCountsAsFormatting) {
       {"a link", "<p><a href=\"https://example.org/\">a</a></p>", true, true},
       {"a colour", "<p><span style=\"color:#ff0000\">a</span></p>", true, true},
       {"a background", "<p><span style=\"background-color:#ffff00\">a</span></p>", true, true},
-      {"another size", "<p><span style=\"font-size:20pt\">a</span></p>", true, true},
-      {"another font", "<p><span style=\"font-family:'Courier New'\">a</span></p>", true, true},
+      {"another size", "<p>most of the text <span style=\"font-size:20pt\">a</span></p>", true, true},
+      {"another font", "<p>most of the text <span style=\"font-family:'Courier New'\">a</span></p>", true, true},
       {"a list", "<ul><li>a</li></ul>", true, true},
       {"a heading", "<h1>a</h1>", true, true},
       {"centred", "<p align=\"center\">a</p>", true, true},
@@ -84,6 +84,17 @@ TEST(NewsletterHtml, WhatCountsAsFormatting) {
   auto typed = Editor("Dear readers,\nthe tulips are out.", false);
   auto reloaded = Editor(typed->document()->toHtml().toStdString());
   EXPECT_FALSE(newsletter::HasFormatting(*reloaded->document()));
+  // Saved where the default font was another: its font is the body text's.
+  auto elsewhere = Editor(
+      "<html><body style=\" font-family:'Some Other Font'; font-size:31pt;\"><p>Dear readers,</p><p>the tulips</p>"
+      "</body></html>");
+  EXPECT_FALSE(newsletter::HasFormatting(*elsewhere->document()));
+  // Only text in another font or size than most of it names its own.
+  auto mixed = Editor(
+      "<html><body style=\" font-family:'Some Other Font'; font-size:31pt;\"><p>Dear readers, the tulips are out"
+      "<span style=\"font-size:40pt\">!</span></p></body></html>");
+  EXPECT_EQ(BodyOf(newsletter::NewsletterHtml(*mixed->document(), {}, "")),
+            Lines{kHtmlP + "Dear readers, the tulips are out<span style=\"font-size:40pt;\">!</span></p>"});
 }
 
 TEST(NewsletterHtml, DocumentBlocks) {
