@@ -177,16 +177,35 @@ TEST_F(FormattedSendTest, TheTestSendIsTheSubscribersMessageToTheReturnAddressAl
   EXPECT_EQ(py.All("part-data").back(), std::string("\x00\x01\xFF photo", 9));
 }
 
-TEST_F(FormattedSendTest, ATestWithoutAReturnAddressSendsNothing) {
+// A test that cannot go says why, sends nothing and leaves the window as
+// it was, or, once started, ends as a failed run does.
+TEST_F(FormattedSendTest, ATestThatCannotGoSendsNothing) {
   testsupport::SmtpSink sink;
   MakeList("Nameless", {{"Unsubscribe", "off"}});
-  SetOption("SMTP Server", sink.address());
-  window = NewWindow();
-  ui.ComboBox2->setEditText("Nameless");
-  window->show();
-  ui.SendTest1->trigger();
-  EXPECT_EQ(window->Panel(3), "Error: the list has no return address to send a test to");
-  EXPECT_TRUE(window->isVisible());
+  struct Case {
+    const char* list;
+    bool missing_attachment;
+    std::string status;  // its start
+    bool caption_error;
+  } cases[] = {
+      {"Nameless", false, "Error: the list has no return address to send a test to", false},
+      {"News", true, "Error: ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    SetOption("SMTP Server", sink.address());
+    window = NewWindow();
+    ui.ComboBox2->setEditText(c.list);
+    window->show();
+    if (c.missing_attachment) window->Documents().SetAttachments({data() + "/gone.pdf"});
+    ui.SendTest1->trigger();
+    EXPECT_TRUE(window->Panel(3).startsWith(QString::fromStdString(c.status))) << window->Panel(3).toStdString();
+    if (c.missing_attachment) EXPECT_TRUE(window->Panel(3).contains("gone.pdf")) << window->Panel(3).toStdString();
+    EXPECT_EQ(window->windowTitle() == "Error", c.caption_error);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Send().State(), newsletter::RunState::Idle);
+    EXPECT_TRUE(messages.empty());
+  }
   EXPECT_TRUE(sink.Deliveries().empty());
 }
 
