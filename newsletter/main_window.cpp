@@ -141,6 +141,9 @@ void TForm1::FormCreate(const QStringList& arguments) {
   if (!context_->SelectedList().empty()) ui::Guarded(this, [&] { lists_->ComboBox2Change(); });
   if (!arguments.isEmpty())
     ui::Guarded(this, [&] { documents_->LoadStartFile(arguments.first().toStdString()); });
+  // A send run of the selected list that stopped early is offered for
+  // resuming once the newsletter named on the command line is in place.
+  ui::Guarded(this, [&] { send_->OfferStoppedRun(); });
 }
 
 void TForm1::InstallFieldHelp() {

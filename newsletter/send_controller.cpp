@@ -3,17 +3,22 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QWidget>
+#include <ctime>
 
 #include "newsletter/documents_controller.h"
 #include "newsletter/mailer.h"
 #include "newsletter/newsletter_content.h"
 #include "newsletter/progress_window.h"
+#include "newsletter/resume_offer.h"
+#include "newsletter/run_journal.h"
 #include "newsletter/send_run.h"
 #include "newsletter/subscribers_controller.h"
 #include "newsletter/window_context.h"
 #include "platform/exceptions.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/version.h"
+#include "settings/data_layout.h"
 #include "settings/ui/field_help.h"
 
 namespace newsletter {
@@ -112,20 +117,60 @@ void SendController::SendNow1Click() {
   // be read stops the run here too.
   const lists::Entries entries = subscribers_.EntriesForSend();
 
+  const NewsletterContent content = ComposeNewsletter(documents_.Document(), documents_.BodyLines(),
+                                                      documents_.Subject(), documents_.Attachments(), signature,
+                                                      settings, list);
+
+  // A run that stopped early on this list is resumed, discarded or left
+  // for later before anything changes on screen. A run with nobody to serve
+  // keeps no journal and leaves a stopped run's alone (the list file may be
+  // back tomorrow).
+  const bool journalled = context_.ListCount() != 0 && !list.empty() && !entries.empty();
+  const std::string journal_path = datafolder::RunJournal(settings.data_folder, list);
+  RunPlan plan{.cancelled = false, .to_send = entries, .run = {}, .served_before = {}};
+  if (journalled) {
+    const std::string subject = platform::CutShortString(documents_.Subject());
+    // A change of formatting alone makes another newsletter too.
+    std::vector<std::string> fingerprinted = content.body;
+    if (!content.html.empty()) fingerprinted.push_back(content.html);
+    const RunIdentity fresh{.list = list, .subject = subject, .mode = options.grouped ? "grouped" : "single",
+                            .content = ContentFingerprint(subject, fingerprinted, documents_.Attachments()),
+                            .started = static_cast<std::int64_t>(std::time(nullptr)),
+                            .total = static_cast<int>(entries.size())};
+    plan = PlanRun(context_.Window(), journal_path, entries, fresh, resume_chosen_list_ == list);
+    if (plan.cancelled) return;
+    resume_chosen_list_.clear();
+  }
+
   failure_status_.clear();
   SetRunState(options.grouped ? RunState::SendingGroups : RunState::SendingOne);
-  SendRun run(entries);
+  SendRun run(plan.to_send);
 
   if (context_.ListCount() == 0) {  // no mailing list exists at all
     SetRunState(RunState::Idle);
     return;
   }
-  const NewsletterContent content = ComposeNewsletter(documents_.Document(), documents_.BodyLines(),
-                                                      documents_.Subject(), documents_.Attachments(), signature,
-                                                      settings, list);
 
+  std::unique_ptr<TRunJournal> journal;
   try {
     if (!mailer_) throw platform::Exception("No mail client is set up for sending.");
+    if (journalled) {
+      // Written before the first message: a run that cannot keep its
+      // journal sends nothing, so no resume can ever send twice.
+      journal = std::make_unique<TRunJournal>(journal_path, plan.run, plan.served_before);
+      run.SetServedHook([&](const std::vector<std::string>& served) {
+        try {
+          journal->Served(served);
+        } catch (...) {
+          // The connection would otherwise stay open behind the failure.
+          try {
+            mailer_->Disconnect();
+          } catch (...) {
+          }
+          throw;
+        }
+      });
+    }
     mailer_->SetSender(settings.sender_name, settings.sender_address);
     mailer_->SetServer(settings.smtp_server);
     mailer_->SetSecurity(settings.smtp_security);
@@ -144,17 +189,45 @@ void SendController::SendNow1Click() {
     } else {
       run.RunSingle(*mailer_, settings.sender_address);
     }
+    CloseJournal(journal.get(), plan);
   } catch (const std::exception& e) {
+    CloseJournal(journal.get(), plan);
     ErrorContinue();
     // The client's closing notice ("Idle") must not be the last word on a
     // failed run: show what went wrong, also for failures the client did not
     // report itself (an unreadable attachment, an empty list).
     context_.SetPanel(3, failure_status_.isEmpty() ? "Error: " + QString::fromUtf8(e.what()) : failure_status_);
   } catch (...) {
+    CloseJournal(journal.get(), plan);
     ErrorContinue();
     context_.SetPanel(3, failure_status_.isEmpty() ? QString("Error: unexpected failure") : failure_status_);
   }
   SetRunState(RunState::Idle);
+}
+
+void SendController::CloseJournal(TRunJournal* journal, const RunPlan& plan) {
+  if (!journal) return;
+  // Kept when a resume could use it: some were served and some not. A run
+  // that served everyone (and failed after its last transaction, at the
+  // closing QUIT) leaves nobody to resume for; a fresh run that served
+  // nobody leaves what a new Send Now does anyway.
+  const bool all = journal->ServedHere() >= plan.to_send.size();
+  const bool none_ever = journal->ServedHere() == 0 && plan.served_before.empty();
+  if (!all && !none_ever) return;
+  try {
+    journal->Finish();
+  } catch (const std::exception&) {
+    // The next offer finds everyone served, or nobody, and removes it then.
+  }
+}
+
+void SendController::OfferStoppedRun() {
+  const std::string list = context_.SelectedList();
+  if (list.empty() || context_.ListCount() == 0) return;
+  const std::string path = datafolder::RunJournal(context_.settings.data_folder, list);
+  if (!platform::FileExists(path)) return;
+  if (OfferAtStart(context_.Window(), path, subscribers_.EntriesForSend()) == StartAnswer::Resume)
+    resume_chosen_list_ = list;
 }
 
 }  // namespace newsletter

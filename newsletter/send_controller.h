@@ -21,6 +21,8 @@ class DocumentsController;
 class Mailer;
 class SubscribersController;
 class TProgform;
+class TRunJournal;
+struct RunPlan;
 class WindowContext;
 
 // What the window is doing. Idle between runs; while a run sends, the main
@@ -48,6 +50,9 @@ class SendController {
   // the list's return address alone. The list and its file are not read.
   // Does nothing while a run is going on.
   void SendTest1Click();
+  // At start: the selected list's stopped run, when there is one, is
+  // offered for resuming (resume_offer.h).
+  void OfferStoppedRun();
   // A failed run: caption "Error", progress window gone.
   void ErrorContinue();
 
@@ -69,6 +74,8 @@ class SendController {
  private:
   // The one place the run state changes, with what each state shows.
   void SetRunState(RunState state);
+  // Removes the journal when it holds nothing a resume could use.
+  void CloseJournal(TRunJournal* journal, const RunPlan& plan);
 
   WindowContext& context_;
   QSpinBox* timeout_;
@@ -79,6 +86,7 @@ class SendController {
   std::shared_ptr<Mailer> mailer_;
   RunState state_ = RunState::Idle;
   QString failure_status_;  // what the client reported of this run's failure
+  std::string resume_chosen_list_;  // Resume was answered at start for this list
 };
 
 }  // namespace newsletter

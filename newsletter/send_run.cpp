@@ -74,8 +74,10 @@ Envelope SendRun::Single(const std::string& return_address) const {
 void SendRun::RunGrouped(MailDelivery& delivery, const std::string& return_address,
                          const std::function<void(int, int)>& sent) {
   do {
+    const size_t first = next_;
     delivery.SetEnvelope(NextGroup(return_address));
     delivery.SendNext();
+    if (served_) served_({working_.begin() + static_cast<std::ptrdiff_t>(first), working_.begin() + static_cast<std::ptrdiff_t>(next_)});
     if (sent) sent(taken_, total_);
   } while (next_ < working_.size());
   delivery.Disconnect();
@@ -85,7 +87,10 @@ void SendRun::RunSingle(MailDelivery& delivery, const std::string& return_addres
   delivery.SetEnvelope(Single(return_address));
   delivery.Connect();
   delivery.Send();
+  if (served_) served_({working_.begin() + static_cast<std::ptrdiff_t>(next_), working_.end()});
   delivery.Disconnect();
 }
+
+void SendRun::SetServedHook(std::function<void(const std::vector<std::string>&)> hook) { served_ = std::move(hook); }
 
 }  // namespace newsletter

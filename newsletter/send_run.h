@@ -74,11 +74,16 @@ class SendRun {
                   const std::function<void(int taken, int total)>& sent);
   void RunSingle(MailDelivery& delivery, const std::string& return_address);
 
+  // Called after each transaction with the subscriber entries it settled,
+  // as the entries were given; a failure it raises ends the run.
+  void SetServedHook(std::function<void(const std::vector<std::string>& entries)> hook);
+
  private:
   std::vector<std::string> working_;
   size_t next_ = 0;  // entries before next_ have been taken
   int total_ = 0;
   int taken_ = 0;
+  std::function<void(const std::vector<std::string>&)> served_;
 };
 
 }  // namespace newsletter

@@ -60,6 +60,10 @@ std::string NewsletterAttachments(const std::string& data_folder, const std::str
   return InList(data_folder, list, description + ".at");
 }
 
+std::string RunJournal(const std::string& data_folder, const std::string& list) {
+  return InList(data_folder, list, "run.journal");
+}
+
 std::string BackupFolder(const std::string& data_folder) { return data_folder + "\\Backup of Subscribers\\"; }
 
 std::string BackupFile(const std::string& data_folder, const std::string& list) {

@@ -13,6 +13,7 @@
 //       SubReply.txt, UnSubReply.txt         reply texts
 //       header.txt, signature.txt            newsletter header and signature
 //       <description>.nwl, <description>.at  saved newsletters
+//       run.journal                          who a send run has served so far
 //   <data folder>\Backup of Subscribers\<list>.nwb
 //   <data folder>\doc\<file>                 field help texts
 //   <data folder>\sifter.log                 the watcher's log
@@ -53,6 +54,10 @@ std::string NewsletterBody(const std::string& data_folder, const std::string& li
                            const std::string& description);
 std::string NewsletterAttachments(const std::string& data_folder, const std::string& list,
                                   const std::string& description);
+
+// "run.journal": the subscribers a send run has served, kept while the run
+// goes on and left behind by one that ended early, so it can be resumed.
+std::string RunJournal(const std::string& data_folder, const std::string& list);
 
 // "<data>\Backup of Subscribers\" and the list's "<list>.nwb" in it.
 std::string BackupFolder(const std::string& data_folder);

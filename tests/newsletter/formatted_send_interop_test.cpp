@@ -200,7 +200,9 @@ TEST_F(FormattedSendTest, ATestThatCannotGoSendsNothing) {
     if (c.missing_attachment) window->Documents().SetAttachments({data() + "/gone.pdf"});
     ui.SendTest1->trigger();
     EXPECT_TRUE(window->Panel(3).startsWith(QString::fromStdString(c.status))) << window->Panel(3).toStdString();
-    if (c.missing_attachment) EXPECT_TRUE(window->Panel(3).contains("gone.pdf")) << window->Panel(3).toStdString();
+    if (c.missing_attachment) {
+      EXPECT_TRUE(window->Panel(3).contains("gone.pdf")) << window->Panel(3).toStdString();
+    }
     EXPECT_EQ(window->windowTitle() == "Error", c.caption_error);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Send().State(), newsletter::RunState::Idle);

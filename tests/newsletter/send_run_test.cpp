@@ -157,3 +157,43 @@ TEST(SendRun, SignatureIsReadOnlyWhenTheListAsksAndTheFileExists) {
   reg.WriteBool("Use Signature", true);
   EXPECT_TRUE(newsletter::ReadSendOptions("News").use_signature);
 }
+
+// The run says which entries each transaction settled, and only after the
+// server took it: an entry reported is one a resumed run must not send to
+// again; a failed transaction reports nothing.
+TEST(SendRun, ServedHookReportsTheEntriesOfEachTransactionTaken) {
+  using Groups = std::vector<std::vector<std::string>>;
+  const auto e = Entries(12);
+  const struct {
+    const char* what;
+    bool grouped;
+    std::vector<std::string> entries;
+    int fail_on_send;
+    Groups reported;
+  } cases[] = {
+      {"grouped, all taken", true, e, -1,
+       {{e.begin(), e.begin() + 5}, {e.begin() + 5, e.begin() + 10}, {e.begin() + 10, e.end()}}},
+      {"grouped, the second refused", true, e, 1, {{e.begin(), e.begin() + 5}}},
+      {"grouped, the first refused", true, e, 0, {}},
+      {"single, with an entry that is no address", false, {"ann@x.org", "just-a-name", "bob@x.org"}, -1,
+       {{"ann@x.org", "just-a-name", "bob@x.org"}}},
+      {"single, refused", false, {"ann@x.org", "bob@x.org"}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SendRun run(c.entries);
+    FakeDelivery d;
+    d.fail_on_send = c.fail_on_send;
+    Groups reported;
+    run.SetServedHook([&](const std::vector<std::string>& entries) { reported.push_back(entries); });
+    try {
+      if (c.grouped)
+        run.RunGrouped(d, "owner@example.org", nullptr);
+      else
+        run.RunSingle(d, "owner@example.org");
+    } catch (const platform::Exception&) {
+      EXPECT_NE(c.fail_on_send, -1);
+    }
+    EXPECT_EQ(reported, c.reported);
+  }
+}

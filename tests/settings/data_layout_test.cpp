@@ -30,6 +30,7 @@ TEST(DataLayout, PathsUnderTheDataFolder) {
       {SignatureForEditor(d, "News"), d + "\\Mailing Lists\\News\\signature"},
       {NewsletterBody(d, "News", "Spring issue"), d + "\\Mailing Lists\\News\\Spring issue.nwl"},
       {NewsletterAttachments(d, "News", "Spring issue"), d + "\\Mailing Lists\\News\\Spring issue.at"},
+      {RunJournal(d, "News"), d + "\\Mailing Lists\\News\\run.journal"},
       {BackupFolder(d), d + "\\Backup of Subscribers\\"},
       {BackupFile(d, "News"), d + "\\Backup of Subscribers\\News.nwb"},
       {HelpText(d, "ml.dat"), d + "\\doc\\ml.dat"},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 namespace testsupport {
 namespace {
@@ -62,6 +63,54 @@ long KillHarness::KillDuring(const std::function<void(long)>& op) {
   while (::read(fds[0], &last, sizeof last) == sizeof last) done = last + 1;
   ::close(fds[0]);
   return done;
+}
+
+namespace {
+
+// Forks a child that runs op once and exits 0; the child's id, or -1.
+pid_t StartOnce(const std::function<void()>& op) {
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot fork";
+    return -1;
+  }
+  if (pid == 0) {
+    try {
+      op();
+    } catch (const std::exception& e) {
+      ::fprintf(stderr, "child failed: %s\n", e.what());
+      _exit(3);
+    } catch (...) {
+      _exit(3);
+    }
+    _exit(0);
+  }
+  return pid;
+}
+
+// True when the child exited 0; a SIGKILL is false; anything else fails.
+bool Finished(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed, status " << status;
+  return false;
+}
+
+}  // namespace
+
+bool KillHarness::KillOnceWithin(long max_us, const std::function<void()>& op) {
+  const pid_t pid = StartOnce(op);
+  if (pid < 0) return false;
+  std::uniform_int_distribution<long> delay(0, std::max<long>(max_us, 1));
+  ::usleep(static_cast<useconds_t>(delay(rng_)));
+  ::kill(pid, SIGKILL);
+  return Finished(pid);
+}
+
+bool KillHarness::RunUntilKilled(const std::function<void()>& op) {
+  const pid_t pid = StartOnce(op);
+  return pid >= 0 && Finished(pid);
 }
 
 }  // namespace testsupport

@@ -13,6 +13,12 @@
 // operation, including before the first. The parent runs op(0) once, for
 // that measure. A child that dies any other way (an exception, a crash) is
 // a test failure.
+//
+// An operation that must not be repeated (a send run: each repeat would
+// mail the subscribers again) runs once per child instead: KillOnceWithin
+// kills it at a random moment up to a bound the test measured, and
+// RunUntilKilled lets the operation kill itself at a chosen point
+// (raise(SIGKILL)); both say whether the child finished first.
 #pragma once
 
 #include <functional>
@@ -26,6 +32,15 @@ class KillHarness {
   // Returns the number of operations the child completed before the kill,
   // as far as the parent heard of them (at least that many finished).
   long KillDuring(const std::function<void(long)>& op);
+
+  // For an operation that must not run twice over (it sends mail): op runs
+  // once in a child, killed after a delay drawn at random up to max_us
+  // microseconds. True when the child finished op before the kill came.
+  // A child that throws or crashes is a test failure, as above.
+  bool KillOnceWithin(long max_us, const std::function<void()>& op);
+  // The same without the kill: op ends the child itself (raise(SIGKILL) at a
+  // chosen point) or finishes; true when it finished.
+  static bool RunUntilKilled(const std::function<void()>& op);
 
  private:
   std::mt19937 rng_;
