@@ -233,6 +233,19 @@ TEST_F(ResumeTest, AChangedNewsletterIsNamedInTheQuestion) {
   EXPECT_TRUE(mailer->sent.empty());
 }
 
+// The same words in bold are another newsletter to its readers.
+TEST_F(ResumeTest, AChangeOfFormattingAloneIsNamedInTheQuestion) {
+  Open();
+  StoppedRun();
+  ui.RichEdit1->setHtml("<p style=\"margin:0\">The tulips are <b>out</b>.</p>");
+  ASSERT_EQ(ui.RichEdit1->toPlainText(), "The tulips are out.");
+  Answer(QMessageBox::Cancel);
+  ui.SendNow1->trigger();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].details.contains("The newsletter has changed since that run started"));
+  EXPECT_TRUE(mailer->sent.empty());
+}
+
 // Everyone served, the journal's removal lost (the machine went off right
 // after the last message): nothing to ask, the journal goes.
 TEST_F(ResumeTest, AJournalThatServedEveryoneGoesWithoutAQuestion) {
