@@ -342,11 +342,6 @@ bool HasFormatting(const QTextDocument& document) {
   return false;
 }
 
-std::string EscapeHtml(const QString& text) {
-  Blanks line;
-  return Escaped(text, line).toUtf8().toStdString();
-}
-
 std::string NewsletterHtml(const QTextDocument& document, const std::vector<std::string>& appended,
                            const std::string& subject) {
   HtmlWriter html(document);

@@ -19,14 +19,12 @@ namespace newsletter {
 // may not be this machine's default font: that is no formatting.
 bool HasFormatting(const QTextDocument& document);
 
-// Text for HTML: & < > " escaped, a line break inside a paragraph as <br>,
-// runs of blanks (and a leading one) kept with &nbsp;, a tab as four.
-std::string EscapeHtml(const QString& text);
-
 // A whole HTML document in UTF-8 with CR LF line ends: the subject as its
 // title, the document's blocks, then each appended line (the signature and
 // the unsubscribe footer, bytes as the plain text has them, UTF-8 or else
-// Latin-1) as a paragraph of its own.
+// Latin-1) as a paragraph of its own. Text has & < > " escaped, a line break
+// inside a paragraph becomes <br>, and blanks a reader would drop (a run of
+// them, one at the start of a line) are kept with &nbsp;, a tab as four.
 std::string NewsletterHtml(const QTextDocument& document, const std::vector<std::string>& appended,
                            const std::string& subject);
 
