@@ -420,6 +420,8 @@ void TmsCustomEncoder::WriteBody() {
   header_end_ = output_->Position() + static_cast<int64_t>(pending_.size());
   if (message_.Encoding() == meUU) {
     WriteUU();
+  } else if (!message_.HtmlBody().empty()) {
+    WriteWithHtml();
   } else {
     std::string type = message_.ContentType();
     if (type == "multipart/mixed")
@@ -597,21 +599,11 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
   for (int i = 0; i < atts.Count(); ++i) {
     TmsAttItem& item = atts[i];
     const PartForm& form = forms[static_cast<size_t>(i)];
-    std::string part = FileNamePart(item.FileName());
     if (i > 0) {
       WriteLine("--" + boundary);
       html_body = rtf_body = false;
     }
-    bool bare = alternative || in_alternative || html_body || rtf_body;
-    WriteLine("Content-Type: " + form.type + (bare ? "" : Param("name", part)));
-    WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(form.encoding));
-    if (!bare) WriteLine("Content-Disposition: attachment" + Param("filename", part));
-    WriteLine("");
-    // Text data is written to its last byte: the line break before the next
-    // boundary line belongs to the boundary, so the part reads back exactly.
-    // Base64 lines are followed by an empty line, which decoding ignores.
-    WriteAttachmentData(item, form, false);
-    if (form.encoding == aeBase64) WriteLine("");
+    WriteAttachmentPart(item, form, alternative || in_alternative || html_body || rtf_body);
     if (i + 1 == atts.Count()) {
       WriteLine("--" + boundary + "--");
     } else if (in_alternative && !StartsWith(LowerPart(atts[i + 1]), "_alt.")) {
@@ -622,6 +614,74 @@ void TmsCustomEncoder::WriteMultipart(bool alternative) {
     }
   }
   if (in_alternative && !alternative && !outer.empty()) WriteLine("--" + outer + "--");
+}
+
+void TmsCustomEncoder::WriteAttachmentPart(TmsAttItem& item, const PartForm& form, bool bare) {
+  std::string part = FileNamePart(item.FileName());
+  WriteLine("Content-Type: " + form.type + (bare ? "" : Param("name", part)));
+  WriteLine(std::string("Content-Transfer-Encoding: ") + AttEncodingName(form.encoding));
+  if (!bare) WriteLine("Content-Disposition: attachment" + Param("filename", part));
+  WriteLine("");
+  // Text data is written to its last byte: the line break before the next
+  // boundary line belongs to the boundary, so the part reads back exactly.
+  // Base64 lines are followed by an empty line, which decoding ignores.
+  WriteAttachmentData(item, form, false);
+  if (form.encoding == aeBase64) WriteLine("");
+}
+
+// The body offered in both forms: the plain text first, which readers
+// without HTML show, then the HTML, always in quoted-printable, which keeps
+// its lines within 76 characters however long the document's are (SMTP
+// carries at most 998 octets a line). With attachments the pair is the first
+// part of a multipart/mixed.
+void TmsCustomEncoder::WriteWithHtml() {
+  TmsAttList& atts = message_.Attachments();
+  std::vector<PartForm> forms;
+  for (int i = 0; i < atts.Count(); ++i) forms.push_back(FormOf(atts[i], false));
+  std::string outer;
+  if (atts.Count() > 0) {
+    do outer = NewBoundary();
+    while (ContentHolds(outer, forms));
+  }
+  std::string inner;
+  do inner = NewBoundary();
+  while (ContentHolds(inner, forms) || (!outer.empty() && (inner.find(outer) != std::string::npos ||
+                                                             outer.find(inner) != std::string::npos)));
+
+  WriteLine("Content-Type: " + message_.ContentType() + "; boundary=\"" + (outer.empty() ? inner : outer) + "\"");
+  WriteLine("");
+  WriteLine(MailText(kPreamble));
+  WriteLine("");
+  if (!outer.empty()) {
+    WriteLine("--" + outer);
+    WriteLine("Content-Type: multipart/alternative; boundary=\"" + inner + "\"");
+    WriteLine("");
+  }
+  WriteLine("--" + inner);
+  std::string charset = TextCharset();
+  WriteLine("Content-Type: text/plain; charset=\"" + (charset.empty() ? std::string("utf-8") : charset) + "\"");
+  WriteLine(BodyGoesAsItIs() ? "Content-Transfer-Encoding: 7bit" : "Content-Transfer-Encoding: quoted-printable");
+  WriteLine("");
+  platform::TStringList lines;
+  BodyList(lines, false);
+  for (const auto& l : lines.Items()) WriteLine(l);
+  WriteLine("");
+  WriteLine("--" + inner);
+  const std::string& html = message_.HtmlBody();
+  WriteLine(std::string("Content-Type: text/html; charset=\"") + (IsValidUtf8(html) ? "utf-8" : "iso-8859-1") + "\"");
+  WriteLine("Content-Transfer-Encoding: quoted-printable");
+  WriteLine("");
+  lines.Clear();
+  QPEncodeExact(html, lines);
+  for (const auto& l : lines.Items()) WriteLine(l);
+  WriteLine("--" + inner + "--");
+  if (outer.empty()) return;
+  WriteLine("");
+  for (int i = 0; i < atts.Count(); ++i) {
+    WriteLine("--" + outer);
+    WriteAttachmentPart(atts[i], forms[static_cast<size_t>(i)], false);
+  }
+  WriteLine("--" + outer + "--");
 }
 
 void TmsCustomEncoder::WriteAttachmentData(TmsAttItem& item, const PartForm& form, bool alone) {

@@ -84,6 +84,10 @@ class TmsCustomEncoder {
   void WriteFormatted();
   void WriteSinglePart();
   void WriteMultipart(bool alternative);
+  void WriteWithHtml();
+  // One attachment's part headers and data; bare leaves out its name and
+  // disposition (the parts of an alternative, a formatted body).
+  void WriteAttachmentPart(TmsAttItem& item, const PartForm& form, bool bare);
   void WriteAttachmentData(TmsAttItem& item, const PartForm& form, bool alone);
   void WriteUU();
   std::string TextCharset() const;

@@ -31,6 +31,8 @@ std::string TmsCustomMessage::ContentType() const {
     return "";
   }
   int count = attachments_.Count();
+  // Not stored: the type a caller set stays for when the HTML is taken away.
+  if (!html_body_.empty()) return count == 0 ? "multipart/alternative" : "multipart/mixed";
   bool all_alternative = count > 0;
   for (int i = 0; i < count && all_alternative; ++i)
     all_alternative = LowerFileNamePart(attachments_[i]).rfind("_alt.", 0) == 0;
@@ -75,6 +77,7 @@ void TmsCustomMessage::Validate() const {
 
 void TmsCustomMessage::Clear() {
   body_.Clear();
+  html_body_.clear();
   attachments_.Clear();
   sender_.Clear();
   headers_.Clear();
@@ -92,8 +95,9 @@ void TmsCustomMessage::Assign(const TmsCustomMessage& source) {
   charset_ = source.charset_;
   SetHeaders(source.headers_);
   SetBody(source.body_);
+  html_body_ = source.html_body_;
   attachments_.Assign(source.attachments_);
-  content_type_ = source.ContentType();
+  content_type_ = source.html_body_.empty() ? source.ContentType() : source.content_type_;
   tag_ = source.tag_;
 }
 

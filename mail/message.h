@@ -37,6 +37,8 @@ class TmsCustomMessage {
 
   // Computed from what the message holds:
   //   meUU: "" ;
+  //   an HTML body: "multipart/alternative" alone, "multipart/mixed" with
+  //     attachments (not stored);
   //   every attachment named "_alt.*": "multipart/alternative";
   //   no body and only "_rtfbody.rtf"/"_htmbody.htm": "text/rtf"/"text/html";
   //   no body: the one attachment's type, "text/plain" for none,
@@ -61,6 +63,13 @@ class TmsCustomMessage {
   platform::TStringList& Body() { return body_; }
   const platform::TStringList& Body() const { return body_; }
   void SetBody(const platform::TStringList& lines);
+  // The same text as the body, formatted: a whole HTML document in UTF-8.
+  // When set, a MIME message offers both forms (multipart/alternative,
+  // plain first, so readers without HTML show the body); empty, the message
+  // is written exactly as it was before HTML existed. uuencoded messages
+  // carry only the body.
+  const std::string& HtmlBody() const { return html_body_; }
+  void SetHtmlBody(std::string_view html) { html_body_ = html; }
   int Tag() const { return tag_; }
   void SetTag(int tag) { tag_ = tag; }
 
@@ -88,6 +97,7 @@ class TmsCustomMessage {
   TCharSet charset_ = csUSASCII;
   TmsHeaders headers_;
   platform::TStringList body_;
+  std::string html_body_;
   int tag_ = 0;
 };
 

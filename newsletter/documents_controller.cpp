@@ -50,6 +50,8 @@ DocumentsController::DocumentsController(WindowContext& context, const Controls&
   save_changes_->setEscapeButton(QMessageBox::Cancel);
 }
 
+const QTextDocument& DocumentsController::Document() const { return *c_.RichEdit1->document(); }
+
 std::vector<std::string> DocumentsController::BodyLines() const {
   const QString text = c_.RichEdit1->toPlainText();
   std::vector<std::string> lines;

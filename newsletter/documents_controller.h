@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
+class QTextDocument;
 class QTextEdit;
 
 namespace settings {
@@ -39,6 +40,8 @@ class DocumentsController {
   // ---- What the send run takes ----
   // The body as plain lines; an empty editor has none.
   std::vector<std::string> BodyLines() const;
+  // The editor's document, for the body's formatted form.
+  const QTextDocument& Document() const;
   std::string Subject() const;
   // The paths of the attachment list, in order.
   std::vector<std::string> Attachments() const;

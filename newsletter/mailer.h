@@ -25,7 +25,13 @@ class Mailer : public MailDelivery, public transport::TSmtpEvents {
   // EInOutError naming the file when one cannot be read.
   virtual void SetAttachments(const std::vector<std::string>& paths) = 0;
   virtual void SetBody(const std::vector<std::string>& lines) = 0;
+  // The body formatted, a whole HTML document in UTF-8, sent beside the
+  // plain body as its alternative; empty: plain text only.
+  virtual void SetHtmlBody(const std::string& html) = 0;
   virtual void SetSubject(const std::string& subject) = 0;  // cut to 255 bytes
+  // Header lines every message carries besides those the message writes
+  // itself (the list headers), replacing those given before.
+  virtual void SetListHeaders(const std::vector<std::string>& lines) = 0;
   // Cancels the operation in progress (its wait raises a cancel error).
   virtual void Cancel() = 0;
 };

@@ -200,6 +200,7 @@ void TForm1::ConnectHandlers() {
   on(c_.ToolButton18, [&documents] { documents.ToolButton18Click(); });
   on(c_.Close1, [&documents] { documents.Close1Click(); });
   for (QAction* a : {c_.SendNow1, c_.ToolButton5}) on(a, [this] { SendNowAsked(); });
+  on(c_.SendTest1, [this] { send_->SendTest1Click(); });
   on(c_.Exit1, [this] { Exit1Click(); });
 
   for (QAction* a : {c_.Cut1, c_.ToolButton7}) on(a, [this] { Cut1Click(); });

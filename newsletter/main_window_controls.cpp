@@ -50,6 +50,7 @@ void CreateMenus(QMainWindow& window, MainWindowControls& c) {
   c.ImportNewsletter1 = MenuEntry(file, "ImportNewsletter1", "&Import Newsletter");
   file->addSeparator();
   c.SendNow1 = MenuEntry(file, "SendNow1", "Send N&ow");
+  c.SendTest1 = MenuEntry(file, "SendTest1", "Send a &Test");
   file->addSeparator();
   c.Close1 = MenuEntry(file, "Close1", "&Close");
   c.Exit1 = MenuEntry(file, "Exit1", "E&xit");

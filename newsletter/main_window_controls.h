@@ -57,6 +57,7 @@ struct MainWindowControls {
   QAction* SaveAs1 = nullptr;
   QAction* ImportNewsletter1 = nullptr;
   QAction* SendNow1 = nullptr;
+  QAction* SendTest1 = nullptr;  // the newsletter to the list's return address only
   QAction* Close1 = nullptr;
   QAction* Exit1 = nullptr;
   QAction* Cut1 = nullptr;

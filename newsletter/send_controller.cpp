@@ -7,6 +7,7 @@
 
 #include "newsletter/documents_controller.h"
 #include "newsletter/mailer.h"
+#include "newsletter/newsletter_content.h"
 #include "newsletter/progress_window.h"
 #include "newsletter/resume_offer.h"
 #include "newsletter/run_journal.h"
@@ -119,14 +120,9 @@ void SendController::SendNow1Click() {
   // be read stops the run here too.
   const lists::Entries entries = subscribers_.EntriesForSend();
 
-  // The appended lines go into the message only: the editor keeps the text
-  // as written, so a second run does not repeat them.
-  std::vector<std::string> body = documents_.BodyLines();
-  body.insert(body.end(), signature.begin(), signature.end());
-  if (settings.footer_flag) {
-    const auto footer = FooterLines(settings.watched_address, settings.unsubscribe_keyword);
-    body.insert(body.end(), footer.begin(), footer.end());
-  }
+  const NewsletterContent content = ComposeNewsletter(documents_.Document(), documents_.BodyLines(),
+                                                      documents_.Subject(), documents_.Attachments(), signature,
+                                                      settings, list);
 
   // A run that stopped early on this list is resumed, discarded or left
   // for later before anything changes on screen. A run with nobody to serve
@@ -137,8 +133,11 @@ void SendController::SendNow1Click() {
   RunPlan plan{.cancelled = false, .to_send = entries, .run = {}, .served_before = {}};
   if (journalled) {
     const std::string subject = platform::CutShortString(documents_.Subject());
+    // A change of formatting alone makes another newsletter too.
+    std::vector<std::string> fingerprinted = content.body;
+    if (!content.html.empty()) fingerprinted.push_back(content.html);
     const RunIdentity fresh{.list = list, .subject = subject, .mode = options.grouped ? "grouped" : "single",
-                            .content = ContentFingerprint(subject, body, documents_.Attachments()),
+                            .content = ContentFingerprint(subject, fingerprinted, documents_.Attachments()),
                             .started = static_cast<std::int64_t>(std::time(nullptr)),
                             .total = static_cast<int>(entries.size())};
     plan = PlanRun(context_.Window(), journal_path, entries, fresh, resume_chosen_list_ == list);
@@ -182,9 +181,7 @@ void SendController::SendNow1Click() {
     mailer_->SetSecurity(settings.smtp_security);
     // Attachments are read once for the whole run; an unreadable one ends
     // the run like any other failure, with the window back.
-    mailer_->SetAttachments(documents_.Attachments());
-    mailer_->SetBody(body);
-    mailer_->SetSubject(platform::CutShortString(documents_.Subject()));
+    LoadContent(*mailer_, content);
     mailer_->SetTimeOut(timeout_->value());
     if (options.grouped) {
       groups_ = run.GroupCount();

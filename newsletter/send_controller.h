@@ -31,6 +31,7 @@ enum class RunState {
   Idle,
   SendingOne,     // one message, every subscriber a blind copy
   SendingGroups,  // one message per group of five
+  SendingTest,    // the newsletter to the list's return address only
 };
 
 class SendController {
@@ -44,6 +45,11 @@ class SendController {
 
   // "Send N&ow". Does nothing while a run is going on.
   void SendNow1Click();
+  // "Send a &Test" (test_send.cpp): the newsletter exactly as the list's
+  // subscribers would get it (headers, footer, attachments, formatting), to
+  // the list's return address alone. The list and its file are not read.
+  // Does nothing while a run is going on.
+  void SendTest1Click();
   // At start: the selected list's stopped run, when there is one, is
   // offered for resuming (resume_offer.h).
   void OfferStoppedRun();

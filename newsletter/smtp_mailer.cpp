@@ -35,9 +35,19 @@ class SmtpMailer : public Mailer {
     for (const auto& l : lines) body.Add(l);
     session_.Message().SetBody(body);
   }
+  void SetHtmlBody(const std::string& html) override {
+    EndRun();
+    session_.Message().SetHtmlBody(html);
+  }
   void SetSubject(const std::string& subject) override {
     EndRun();
     session_.Message().SetSubject(subject);
+  }
+  void SetListHeaders(const std::vector<std::string>& lines) override {
+    EndRun();
+    mail::TmsHeaders& headers = session_.Message().Headers();
+    headers.Clear();
+    for (const auto& l : lines) headers.Add(l);
   }
   void SetEnvelope(const Envelope& envelope) override {
     mail::TmsMessage& message = session_.Message();

@@ -6,7 +6,7 @@
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "support/test_support.h"
-#include "python_email.h"
+#include "support/python_email.h"
 
 using namespace mail;
 using Lines = std::vector<std::string>;

@@ -5,7 +5,7 @@
 #include "mail/message.h"
 #include "platform/streams.h"
 #include "support/test_support.h"
-#include "python_email.h"
+#include "support/python_email.h"
 
 using namespace mail;
 

@@ -9,7 +9,7 @@
 #include "mail/message.h"
 #include "platform/streams.h"
 #include "platform/text.h"
-#include "python_email.h"
+#include "support/python_email.h"
 #include "mail/add_attachment.h"
 
 using namespace mail;
@@ -435,5 +435,73 @@ TEST(EncoderInterop, HeaderTextReadsBackAsWritten) {
     ASSERT_EQ(back.Recipients().Count(), 1);
     EXPECT_EQ(back.Recipients()[0].Name(), c.recipient_name);
     EXPECT_EQ(back.Recipients()[0].Address(), "ann@example.com");
+  }
+}
+
+// A formatted body reads back as two alternatives: the plain text a reader
+// without HTML shows, unchanged, and the HTML to its last byte, non-ASCII
+// text and lines far longer than SMTP carries included; attachments beside
+// them stay whole. No line of the message exceeds 998 octets.
+TEST(EncoderInterop, HtmlBodyArrivesBesideThePlainText) {
+  const std::string long_paragraph = "<p>" + std::string(3000, 'w') + " K\xC3\xB6ln</p>";
+  const std::string binary = Random(700, 5);
+  struct Case {
+    const char* what;
+    Lines body;
+    std::string html;
+    std::vector<Att> attachments;
+    Lines tree;
+  } cases[] = {
+      {"ascii, alone",
+       {"Dear readers,", "the tulips are out."},
+       "<html><body><p><b>Dear</b> readers,</p>\r\n<p>the tulips are out.</p></body></html>\r\n",
+       {},
+       {"multipart/alternative", "text/plain", "text/html"}},
+      {"non-ASCII text and a long line",
+       {"Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", std::string(3000, 'w') + " K\xC3\xB6ln"},
+       "<p>Gr\xC3\xBC\xC3\x9F" "e aus <i>K\xC3\xB6ln</i></p>\r\n" + long_paragraph,
+       {},
+       {"multipart/alternative", "text/plain", "text/html"}},
+      {"with attachments",
+       {"See the plan."},
+       "<p>See the <a href=\"https://example.org/plan?a=1&amp;b=2\">plan</a>.</p>\r\n",
+       {{"plan.bin", binary}, {"notes.txt", "first\r\nsecond"}},
+       {"multipart/mixed", "multipart/alternative", "text/plain", "text/html", "application/octet-stream",
+        "text/plain"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmsMessage m;
+    m.Sender().SetAddress("list@example.com");
+    m.Recipients().AddAddress("ann@example.com", "Ann");
+    m.SetSubject("Formatted");
+    for (const auto& l : c.body) m.Body().Add(l);
+    m.SetHtmlBody(c.html);
+    for (const auto& a : c.attachments) mail_test::AddAttachment(m, a.name, a.data, a.type);
+    platform::TMemoryStream out;
+    m.EncodeToStream(out);
+    std::string text = out.DataString();
+    PythonReading py = ReadWithPython(text);
+
+    EXPECT_EQ(py.All("defect"), Lines{}) << text;
+    EXPECT_EQ(py.All("tree"), c.tree) << text;
+    std::string body;
+    for (const auto& l : c.body) body += l + "\n";
+    EXPECT_EQ(py.One("body-type"), "text/plain");
+    EXPECT_EQ(py.One("body-charset"), "utf-8");
+    EXPECT_EQ(Unix(py.One("body")), body);
+    Lines parts = py.All("part"), data = py.All("part-data"), charsets = py.All("part-charset");
+    ASSERT_EQ(parts.size(), 1 + c.attachments.size()) << text;
+    EXPECT_EQ(parts[0], "text/html\t");
+    EXPECT_EQ(charsets[0], "utf-8");
+    EXPECT_EQ(data[0], c.html);
+    for (size_t i = 0; i < c.attachments.size(); ++i) {
+      EXPECT_EQ(parts[i + 1].substr(parts[i + 1].find('\t') + 1), c.attachments[i].name);
+      EXPECT_EQ(data[i + 1], c.attachments[i].data) << i;
+    }
+    size_t longest = 0, start = 0;
+    for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
+      longest = std::max(longest, p - start);
+    EXPECT_LE(longest, 998u);
   }
 }

@@ -11,7 +11,7 @@
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "platform/text.h"
-#include "python_email.h"
+#include "support/python_email.h"
 #include "support/test_support.h"
 
 using namespace mail;
@@ -599,4 +599,119 @@ TEST(Encoder, BoundariesNeverOccurInContentSentAsItIs) {
       EXPECT_EQ(back.Attachments()[static_cast<int>(i)].Data().DataString(), c.attachments[i].data) << i;
     EXPECT_EQ(ReadWithPython(text).All("defect"), Lines{}) << text;
   }
+}
+
+// A formatted body goes beside the plain one in a multipart/alternative,
+// plain first; with attachments that pair is the first part of a
+// multipart/mixed, the attachments as they go without HTML.
+TEST(Encoder, HtmlBodyLayout) {
+  struct Case {
+    const char* what;
+    bool attachment;
+    Lines tail;  // from the line after "Mime-Version: 1.0"
+  } cases[] = {
+      {"alone",
+       false,
+       {
+           "Content-Type: multipart/alternative; boundary=\"B1\"",
+           "",
+           "This is a multipart message in MIME format",
+           "",
+           "--B1",
+           "Content-Type: text/plain; charset=\"utf-8\"",
+           "Content-Transfer-Encoding: 7bit",
+           "",
+           "plain version",
+           "",
+           "--B1",
+           "Content-Type: text/html; charset=\"utf-8\"",
+           "Content-Transfer-Encoding: quoted-printable",
+           "",
+           "<p><b>html</b> version</p>",
+           "",
+           "--B1--",
+       }},
+      {"with an attachment",
+       true,
+       {
+           "Content-Type: multipart/mixed; boundary=\"B1\"",
+           "",
+           "This is a multipart message in MIME format",
+           "",
+           "--B1",
+           "Content-Type: multipart/alternative; boundary=\"B2\"",
+           "",
+           "--B2",
+           "Content-Type: text/plain; charset=\"utf-8\"",
+           "Content-Transfer-Encoding: 7bit",
+           "",
+           "plain version",
+           "",
+           "--B2",
+           "Content-Type: text/html; charset=\"utf-8\"",
+           "Content-Transfer-Encoding: quoted-printable",
+           "",
+           "<p><b>html</b> version</p>",
+           "",
+           "--B2--",
+           "",
+           "--B1",
+           "Content-Type: application/pdf; name=\"report.pdf\"",
+           "Content-Transfer-Encoding: Base64",
+           "Content-Disposition: attachment; filename=\"report.pdf\"",
+           "",
+           "JVBERg==",
+           "",
+           "--B1--",
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmsMessage m;
+    Basic(m);
+    m.Body().Add("plain version");
+    m.SetHtmlBody("<p><b>html</b> version</p>\r\n");
+    if (c.attachment) m.Attachments().Add(Attachment("report.pdf", "%PDF"));
+    Lines out = Layout(m);
+    auto version = std::find(out.begin(), out.end(), "Mime-Version: 1.0");
+    ASSERT_NE(version, out.end());
+    EXPECT_EQ(Lines(version + 1, out.end()), c.tail);
+  }
+}
+
+// The boundaries of a formatted body with attachments follow the rules of
+// every other multipart: none occurs in text sent as it is, and neither the
+// outer nor the inner one begins the other.
+TEST(Encoder, HtmlBodyBoundariesAvoidTheTextAndEachOther) {
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("--=_one");
+  m.SetHtmlBody("<p>--=_one --=_two</p>");
+  m.Attachments().Add(Attachment("a.bin", "x"));
+  platform::TMemoryStream out;
+  ScriptedBoundaries encoder(m, {"=_one", "=_two", "=_tw", "=_twothree", "=_three"});
+  encoder.SetOutput(out);
+  encoder.Encode();
+  std::string text = out.DataString();
+  Lines used;
+  std::regex boundary("boundary=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), boundary); it != std::sregex_iterator(); ++it)
+    used.push_back((*it)[1]);
+  EXPECT_EQ(used, (Lines{"=_two", "=_three"})) << text;
+  PythonReading py = ReadWithPython(text);
+  EXPECT_EQ(py.All("defect"), Lines{}) << text;
+  EXPECT_EQ(py.One("body"), "--=_one\r\n") << text;
+}
+
+// A message whose HTML body was set and emptied again is written as one that
+// never had it.
+TEST(Encoder, AnEmptyHtmlBodyChangesNothing) {
+  TmsMessage m;
+  Basic(m);
+  m.Body().Add("plain");
+  Lines before = Layout(m);
+  m.SetHtmlBody("<p>x</p>");
+  m.SetHtmlBody("");
+  EXPECT_EQ(Layout(m), before);
+  EXPECT_EQ(m.ContentType(), "text/plain");
 }

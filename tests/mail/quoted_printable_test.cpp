@@ -7,7 +7,7 @@
 #include <random>
 
 #include "platform/exceptions.h"
-#include "python_email.h"
+#include "support/python_email.h"
 #include "platform/streams.h"
 #include "platform/string_list.h"
 

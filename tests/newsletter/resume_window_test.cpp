@@ -36,6 +36,8 @@ struct RecordingMailer : newsletter::Mailer {
   void SetAttachments(const std::vector<std::string>&) override {}
   void SetBody(const std::vector<std::string>&) override {}
   void SetSubject(const std::string&) override {}
+  void SetHtmlBody(const std::string&) override {}
+  void SetListHeaders(const std::vector<std::string>&) override {}
   void SetEnvelope(const Envelope& e) override { envelope = e; }
   void Connect() override {}
   void Send() override { Deliver(); }
@@ -224,6 +226,19 @@ TEST_F(ResumeTest, AChangedNewsletterIsNamedInTheQuestion) {
   Open();
   StoppedRun();
   ui.RichEdit1->setPlainText("The tulips are out. PS: and the roses.");
+  Answer(QMessageBox::Cancel);
+  ui.SendNow1->trigger();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].details.contains("The newsletter has changed since that run started"));
+  EXPECT_TRUE(mailer->sent.empty());
+}
+
+// The same words in bold are another newsletter to its readers.
+TEST_F(ResumeTest, AChangeOfFormattingAloneIsNamedInTheQuestion) {
+  Open();
+  StoppedRun();
+  ui.RichEdit1->setHtml("<p style=\"margin:0\">The tulips are <b>out</b>.</p>");
+  ASSERT_EQ(ui.RichEdit1->toPlainText(), "The tulips are out.");
   Answer(QMessageBox::Cancel);
   ui.SendNow1->trigger();
   ASSERT_EQ(asked.size(), 1u);

@@ -28,11 +28,13 @@ struct RecordingMailer : newsletter::Mailer {
     Envelope envelope;
     std::vector<std::string> body;
     std::string subject;
+    std::string html;
+    std::vector<std::string> list_headers;
   };
   std::vector<Sent> sent;
   std::vector<std::string> attachments;
-  std::vector<std::string> body;
-  std::string subject, server, sender_name, sender_address;
+  std::vector<std::string> body, list_headers;
+  std::string subject, server, sender_name, sender_address, html;
   int timeout = 0;
   newsletter::SmtpSecurity security;
   Envelope envelope;
@@ -50,6 +52,8 @@ struct RecordingMailer : newsletter::Mailer {
   }
   void SetBody(const std::vector<std::string>& lines) override { body = lines; }
   void SetSubject(const std::string& s) override { subject = s; }
+  void SetHtmlBody(const std::string& h) override { html = h; }
+  void SetListHeaders(const std::vector<std::string>& lines) override { list_headers = lines; }
   void SetEnvelope(const Envelope& e) override { envelope = e; }
   void Connect() override {
     if (OnOpen) OnOpen();
@@ -84,7 +88,7 @@ struct RecordingMailer : newsletter::Mailer {
       if (OnAddressRejected) OnAddressRejected(envelope.bcc.at(0), "550 No such user", proceed);
       if (!proceed) throw platform::Exception("550 No such user");
     }
-    sent.push_back({envelope, body, subject});
+    sent.push_back({envelope, body, subject, html, list_headers});
   }
   void Disconnect() override {
     if (open && OnClosed) OnClosed();

@@ -53,7 +53,7 @@ Controls FindControls(newsletter::TForm1& window) {
   FIND(*c.Client, Label9); FIND(*c.Client, Label4); FIND(*c.Client, Label6); FIND(*c.Client, Label7);
   FIND(*c.Client, Panel1); FIND(*c.Client, Splitter1); FIND(*c.Client, ListBox1); FIND(*c.Client, RichEdit1);
   FIND(window, NewNewsletter1); FIND(window, OpenPrevious1); FIND(window, Save1); FIND(window, SaveAs1);
-  FIND(window, ImportNewsletter1); FIND(window, SendNow1); FIND(window, Close1); FIND(window, Exit1);
+  FIND(window, ImportNewsletter1); FIND(window, SendNow1); FIND(window, SendTest1); FIND(window, Close1); FIND(window, Exit1);
   FIND(window, Cut1); FIND(window, Copy1); FIND(window, Paste1); FIND(window, SelectAll1);
   FIND(window, Options1); FIND(window, Find1); FIND(window, AddSubscriber1); FIND(window, ModifySubscriber1);
   FIND(window, DeleteSubscriber1); FIND(window, Importintoselectedlist1); FIND(window, BackupCurrentList1);

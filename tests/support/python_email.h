@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+// Keys: "defect", "header" ("Name: value" as Python reads it, each header
+// in order), "tree" (the content type of every part, depth first), "from",
+// "to", "cc", "bcc", "subject", "date", "message-id", "body", "body-type",
+// "body-charset" (the text a reader shows, plain preferred), and per other
+// leaf part "part" (type TAB file name), "part-charset", "part-cte",
+// "part-data" (decoded bytes); from a mailto: in List-Unsubscribe,
+// "unsubscribe-to" and "unsubscribe-subject" (percent-decoded).
 struct PythonReading {
   std::multimap<std::string, std::string> items;  // key -> value, in order per key
   std::vector<std::string> All(const std::string& key) const;

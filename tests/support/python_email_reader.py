@@ -2,7 +2,9 @@
 # found, one "key base64(value)" line per item, for the C++ tests to compare.
 import base64
 import email
+import re
 import sys
+import urllib.parse
 from email import policy
 
 
@@ -18,6 +20,21 @@ for defect in msg.defects:
 for name, value in msg.items():
     for defect in getattr(value, "defects", ()):
         out("defect", name + ": " + type(defect).__name__)
+for name, value in msg.items():
+    out("header", name + ": " + str(value))
+for part in msg.walk():
+    out("tree", part.get_content_type())
+# The mailto: of List-Unsubscribe taken apart as RFC 6068 reads it ("+"
+# stays a plus): "unsubscribe-to" and one "unsubscribe-NAME" per field.
+if msg["List-Unsubscribe"] is not None:
+    for url in re.findall(r"<([^>]*)>", str(msg["List-Unsubscribe"])):
+        parts = urllib.parse.urlsplit(url)
+        if parts.scheme != "mailto":
+            continue
+        out("unsubscribe-to", urllib.parse.unquote(parts.path))
+        for field in parts.query.split("&") if parts.query else ():
+            name, _, value = field.partition("=")
+            out("unsubscribe-" + urllib.parse.unquote(name).lower(), urllib.parse.unquote(value))
 if msg["From"] is not None:
     a = msg["From"].addresses[0]
     out("from", a.display_name + " <" + a.addr_spec + ">")

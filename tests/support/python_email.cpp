@@ -1,4 +1,4 @@
-#include "python_email.h"
+#include "support/python_email.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ PythonReading ReadWithPython(const std::string& message_text) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "message.eml", message_text);
   std::string command =
-      "/usr/bin/python3 " PW_SOURCE_DIR "/tests/mail/python_email_reader.py '" + (dir / "message.eml") + "' 2>&1";
+      "/usr/bin/python3 " PW_SUPPORT_DIR "/python_email_reader.py '" + (dir / "message.eml") + "' 2>&1";
   PythonReading reading;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
