@@ -47,6 +47,9 @@ class TProgform : public QWidget {
 
   // done of total; a total of 0 empties the bar.
   void SetProgress(long long done, long long total);
+  // What the run waits for ("The next message goes at 10:32:05"), in place
+  // of the second line; empty puts the line back.
+  void SetWaitNote(const QString& note);
 
  protected:
   void showEvent(QShowEvent* event) override;

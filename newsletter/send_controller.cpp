@@ -1,12 +1,14 @@
 #include "newsletter/send_controller.h"
 
 #include <QProgressBar>
+#include <QTime>
 #include <QSpinBox>
 #include <QWidget>
 
 #include "newsletter/documents_controller.h"
 #include "newsletter/mailer.h"
 #include "newsletter/progress_window.h"
+#include "newsletter/run_summary.h"
 #include "newsletter/send_run.h"
 #include "newsletter/subscribers_controller.h"
 #include "newsletter/window_context.h"
@@ -14,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/version.h"
 #include "settings/ui/field_help.h"
+#include "ui/modal.h"
 
 namespace newsletter {
 
@@ -25,10 +28,16 @@ SendController::SendController(WindowContext& context, QSpinBox* timeout, Subscr
       documents_(documents),
       help_(help),
       progform_(new TProgform(context.Window())) {
-  progform_->OnStop = [this](QObject*) {
-    if (mailer_) mailer_->Cancel();
-  };
+  progform_->OnStop = [this](QObject*) { Stop(); };
   InstallMailer(MakeSmtpMailer());
+}
+
+void SendController::Stop() {
+  const bool waiting = run_ && run_->Waiting();
+  if (run_) run_->Stop();
+  // During a wait no operation is under way: the run ends the connection
+  // itself, with QUIT.
+  if (!waiting && mailer_) mailer_->Cancel();
 }
 
 void SendController::InstallMailer(std::shared_ptr<Mailer> mailer) {
@@ -52,9 +61,9 @@ void SendController::SMTP1Open() {
 void SendController::SMTP1Sending() { context_.SetPanel(3, "Sending, please wait..."); }
 
 void SendController::SMTP1AddressRejected(const std::string&, const std::string&, bool&) {
-  // One refused subscriber fails the message: proceed stays false.
+  // The run leaves the refused subscriber out and goes on; the summary
+  // names it at the end.
   context_.SetPanel(3, "At least 1 subscriber rejected");
-  failure_status_ = context_.Panel(3);
 }
 
 void SendController::SMTP1Error(const std::string& text) {
@@ -74,6 +83,22 @@ void SendController::SMTP1Progress(long long done, long long total) {
   if (state_ != RunState::SendingGroups) progform_->SetProgress(done, total);
 }
 
+void SendController::ReportRun(const RunSummary& summary) {
+  summary_ = summary;
+  if (summary.stopped || !summary.failure.empty()) {
+    ErrorContinue();
+    const QString what = summary.failure.empty() ? QString("Stopped") : QString::fromStdString(summary.failure);
+    context_.SetPanel(3, "Error: " + what);
+  } else {
+    context_.SetPanel(3, QString::fromStdString(StatusText(summary)));
+  }
+  if (NeedsSummary(summary)) {
+    SetRunState(RunState::Idle);  // the summary speaks over the main window
+    ui::ShowMessage(context_.Window(), summary.refused.empty() && summary.not_delivered.empty() ? ui::MessageKind::Information : ui::MessageKind::Warning,
+                    "Send summary", QString::fromStdString(SummaryText(summary)));
+  }
+}
+
 void SendController::ErrorContinue() {
   context_.Window()->setWindowTitle("Error");
   progform_->hide();
@@ -81,6 +106,7 @@ void SendController::ErrorContinue() {
 
 void SendController::SetRunState(RunState state) {
   state_ = state;
+  progform_->SetWaitNote(QString());
   QWidget* window = context_.Window();
   if (state == RunState::Idle) {
     progform_->hide();
@@ -117,7 +143,7 @@ void SendController::SendNow1Click() {
   body.insert(body.end(), signature.begin(), signature.end());
 
   failure_status_.clear();
-  SetRunState(options.grouped ? RunState::SendingGroups : RunState::SendingOne);
+  SetRunState(options.Mode() == SendMode::Single ? RunState::SendingOne : RunState::SendingGroups);
   SendRun run(entries);
 
   if (context_.ListCount() == 0) {  // no mailing list exists at all
@@ -140,17 +166,29 @@ void SendController::SendNow1Click() {
     mailer_->SetBody(body);
     mailer_->SetSubject(platform::CutShortString(documents_.Subject()));
     mailer_->SetTimeOut(timeout_->value());
-    if (options.grouped) {
-      const int groups = run.GroupCount();
-      int sent = 0;
-      progform_->SetProgress(0, groups);
-      run.RunGrouped(*mailer_, settings.sender_address, [&](int taken, int total) {
-        context_.SetPanel(2, QString("Progress: %1 of %2").arg(taken).arg(total));
-        progform_->SetProgress(++sent, groups);
-      });
-    } else {
-      run.RunSingle(*mailer_, settings.sender_address);
-    }
+    const SendMode mode = options.Mode();
+    const bool counted = mode != SendMode::Single;
+    run.SetRetryPolicy(retry_);
+    run.SetProgressHook([&](const RunProgress& p) {
+      if (!counted) return;
+      context_.SetPanel(2, QString("Progress: %1 of %2").arg(p.entries_done).arg(p.entries));
+      progform_->SetProgress(p.parts_done, p.parts);
+    });
+    run.SetWaitHook([&](int ms, const std::string& why) {
+      if (ms == 0) return progform_->SetWaitNote(QString());
+      const QString when = QTime::currentTime().addMSecs(ms).toString("HH:mm:ss");
+      progform_->SetWaitNote(why.empty() ? "The next message goes at " + when
+                                         : "Trying again at " + when + " (" + QString::fromStdString(why) + ")");
+    });
+    if (counted) progform_->SetProgress(0, mode == SendMode::Grouped ? run.GroupCount(options.group_size) : run.Total());
+    run_ = &run;
+    struct Forget {
+      SendRun*& run;
+      ~Forget() { run = nullptr; }
+    } forget{run_};
+    const RunSummary summary =
+        run.Run(*mailer_, mode, settings.sender_address, options.group_size, options.messages_per_minute);
+    ReportRun(summary);
   } catch (const std::exception& e) {
     ErrorContinue();
     // The client's closing notice ("Idle") must not be the last word on a

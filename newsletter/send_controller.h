@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "newsletter/send_run.h"
+
 class QSpinBox;
 
 namespace settings {
@@ -28,7 +30,7 @@ class WindowContext;
 enum class RunState {
   Idle,
   SendingOne,     // one message, every subscriber a blind copy
-  SendingGroups,  // one message per group of five
+  SendingGroups,  // one message per group, or per subscriber
 };
 
 class SendController {
@@ -59,10 +61,19 @@ class SendController {
   void SMTP1Progress(long long done, long long total);
 
   TProgform& Progform() { return *progform_; }
+  // How the runs retry what a server refuses for now (tests shorten it).
+  void SetRetryPolicy(RetryPolicy policy) { retry_ = std::move(policy); }
+  // How the last run went.
+  const RunSummary& LastSummary() const { return summary_; }
 
  private:
   // The one place the run state changes, with what each state shows.
   void SetRunState(RunState state);
+  // The status bar and, when somebody missed the newsletter, the summary.
+  void ReportRun(const RunSummary& summary);
+  // "&Stop !!!": a wait between messages ends at once; a message under way
+  // is cancelled.
+  void Stop();
 
   WindowContext& context_;
   QSpinBox* timeout_;
@@ -73,6 +84,9 @@ class SendController {
   std::shared_ptr<Mailer> mailer_;
   RunState state_ = RunState::Idle;
   QString failure_status_;  // what the client reported of this run's failure
+  RetryPolicy retry_;
+  SendRun* run_ = nullptr;  // the run under way
+  RunSummary summary_;
 };
 
 }  // namespace newsletter

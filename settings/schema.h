@@ -103,6 +103,13 @@ inline constexpr TFlag kUseSignature{"Use Signature"};  // newsletters end with 
 // Written by no part of the system; when present it overrides the Options
 // value for this list's send runs.
 inline constexpr TFlag kGrouped{"Grouped"};
+// Send runs of this list: one message per subscriber, To that subscriber
+// (off when absent); the entries per message of a grouped run (5 when
+// absent); at most this many messages a minute (0 or absent: no limit).
+// Written by no part of the system; the user sets them.
+inline constexpr TFlag kEachSubscriber{"Each Subscriber"};
+inline constexpr TNumber kGroupSize{"Group Size"};
+inline constexpr TNumber kMessagesPerMinute{"Messages Per Minute"};
 }  // namespace list_values
 
 // ---- Typed reads and writes on the registry's open key ----
