@@ -353,10 +353,16 @@ TEST(SendRun, PacingUsesTheGroupSizeAndARetryWaitsAtLeastItsPause) {
   run.SetRetryPolicy({{5000}});
   std::vector<int> sleeps;
   run.SetSleep([&](int ms) { sleeps.push_back(ms); });
+  std::vector<std::string> notes;
+  run.SetWaitHook([&](int ms, const std::string& why) {
+    if (ms > 0) notes.push_back(why);
+  });
   FakeDelivery d;
   d.server.broken = {1};
   run.Run(d, SendMode::Grouped, "owner@example.org", 3, 60);
   EXPECT_EQ(d.sent.size(), 4u);
+  // The window is told why a retry waits: the server's words.
+  EXPECT_EQ(notes, (std::vector<std::string>{"", "421 4.3.2 going down", ""}));
   ASSERT_EQ(sleeps.size(), 3u);
   EXPECT_GE(sleeps[0], 500);
   EXPECT_EQ(sleeps[1], 5000);
