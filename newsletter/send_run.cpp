@@ -126,167 +126,182 @@ bool SendRun::Wait(int ms, const std::string& why) {
   return !stop_;
 }
 
-RunSummary SendRun::Run(MailDelivery& delivery, SendMode mode, const std::string& return_address, int group_size,
-                        int messages_per_minute) {
-  if (group_size < 1) group_size = kGroupSize;
-  const std::string owner = platform::TrimBlanks(return_address);
-  RunSummary summary;
-
-  // Who the run serves, each address once, and in which message.
+// One run from its plan to its summary: the state the steps share.
+struct SendRun::Walk {
+  SendRun& run;
+  MailDelivery& delivery;
+  SendMode mode;
+  std::string owner;  // the return address, trimmed
+  int spacing_ms = 0;
   std::vector<Recipient> recipients;
-  std::unordered_map<std::string, size_t> by_address;
   std::vector<Part> parts;
-  for (size_t i = 0; i < working_.size(); ++i) {
-    const bool addressed = HasAt(working_[i]);
-    std::optional<size_t> index;
-    bool first_time = false;
-    if (addressed) {
-      const std::string address = platform::TrimBlanks(working_[i]);
-      const auto [it, added] = by_address.try_emplace(Lower(address), recipients.size());
-      if (added) recipients.push_back({address, {}, false, ""});
-      recipients[it->second].entries.push_back(i);
-      index = it->second;
-      first_time = added;
-    } else {
-      ++summary.without_address;
-    }
-    bool start = parts.empty();
-    if (mode == SendMode::Grouped) start = start || i % static_cast<size_t>(group_size) == 0;
-    if (mode == SendMode::EachSubscriber) start = start || (first_time && !parts.back().recipients.empty());
-    if (start) parts.emplace_back();
-    ++parts.back().entries;
-    if (first_time) parts.back().recipients.push_back(*index);
-  }
-  if (recipients.empty()) throw platform::EListError("The mailing list has no subscribers to send to");
-  summary.subscribers = static_cast<int>(recipients.size());
-
+  RunSummary summary;
   RunProgress progress;
-  progress.entries = total_;
-  progress.parts = static_cast<int>(parts.size());
-  const int spacing_ms = messages_per_minute > 0 ? 60000 / messages_per_minute : 0;
   std::optional<std::chrono::steady_clock::time_point> last_start;
 
-  auto settle = [&](size_t index, std::vector<std::string>& served) {
-    Recipient& r = recipients[index];
-    r.settled = true;
-    for (size_t e : r.entries) served.push_back(working_[e]);
-  };
+  // Who the run serves, each address once, and in which message.
+  void Plan(int group_size) {
+    std::unordered_map<std::string, size_t> by_address;
+    for (size_t i = 0; i < run.working_.size(); ++i) {
+      std::optional<size_t> first_time;  // the entry brings a new address
+      if (HasAt(run.working_[i])) {
+        const std::string address = platform::TrimBlanks(run.working_[i]);
+        const auto [it, added] = by_address.try_emplace(Lower(address), recipients.size());
+        if (added) {
+          recipients.push_back({address, {}, false, ""});
+          first_time = it->second;
+        }
+        recipients[it->second].entries.push_back(i);
+      } else {
+        ++summary.without_address;
+      }
+      bool start = parts.empty();
+      if (mode == SendMode::Grouped) start = start || i % static_cast<size_t>(group_size) == 0;
+      if (mode == SendMode::EachSubscriber) start = start || (first_time && !parts.back().recipients.empty());
+      if (start) parts.emplace_back();
+      ++parts.back().entries;
+      if (first_time) parts.back().recipients.push_back(*first_time);
+    }
+    summary.subscribers = static_cast<int>(recipients.size());
+    progress.entries = run.total_;
+    progress.parts = static_cast<int>(parts.size());
+  }
 
-  bool ended = false;
-  int entries_before = 0;  // entries of the parts done
-  for (const Part& part : parts) {
-    if (ended) break;
+  // The rate counts from the start of the message before; a retry waits at
+  // least its own pause. False when Stop ended the wait.
+  bool WaitForTurn(int retry_wait, const std::string& why) {
+    int wait = retry_wait;
+    if (last_start && spacing_ms > 0) {
+      const auto since =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *last_start);
+      wait = std::max(wait, spacing_ms - static_cast<int>(since.count()));
+    }
+    return run.Wait(wait, retry_wait > 0 ? why : std::string());
+  }
+
+  Envelope EnvelopeFor(const std::vector<size_t>& pending) const {
+    if (mode == SendMode::EachSubscriber) return {recipients[pending.front()].address, {}};
+    Envelope envelope{owner, {}};
+    for (size_t index : pending) envelope.bcc.push_back(recipients[index].address);
+    return envelope;
+  }
+
+  // Records what became of each pending recipient; returns those to try
+  // again, and whether anybody got the message.
+  std::vector<size_t> Record(const std::vector<size_t>& pending, const TransactionReport& report, bool& progressed) {
+    std::unordered_map<std::string, const RecipientFate*> fates;
+    for (const RecipientFate& f : report.recipients) fates.emplace(Lower(f.address), &f);
+    std::vector<std::string> served;
+    std::vector<size_t> deferred;
+    const int done_before = progress.entries_done;
+    progressed = false;
+    for (size_t index : pending) {
+      Recipient& r = recipients[index];
+      const auto found = fates.find(Lower(r.address));
+      const Fate fate = found == fates.end() ? Fate::Deferred : found->second->fate;
+      const std::string reply = found == fates.end() || found->second->reply.empty() ? report.failure
+                                                                                      : found->second->reply;
+      switch (fate) {
+        case Fate::Delivered:
+          ++summary.delivered;
+          progressed = true;
+          r.settled = true;
+          for (size_t e : r.entries) served.push_back(run.working_[e]);
+          break;
+        case Fate::Refused:
+          summary.refused.push_back({r.address, reply});
+          r.settled = true;
+          for (size_t e : r.entries) served.push_back(run.working_[e]);
+          break;
+        case Fate::Unconfirmed:
+          // Sending again could give it a second copy.
+          summary.unconfirmed.push_back(r.address);
+          r.settled = true;
+          break;
+        case Fate::Deferred:
+          r.last_reply = reply;
+          deferred.push_back(index);
+          break;
+      }
+      if (r.settled) progress.entries_done = std::min(run.total_, progress.entries_done + static_cast<int>(r.entries.size()));
+    }
+    if (run.served_hook_ && !served.empty()) run.served_hook_(served);
+    if (run.progress_hook_ && !deferred.empty() && progress.entries_done != done_before) run.progress_hook_(progress);
+    return deferred;
+  }
+
+  // Sends one message of the plan until each of its recipients is settled
+  // or given up. False when the run ends here.
+  bool SendPart(const Part& part) {
     std::vector<size_t> pending = part.recipients;
     size_t failed_attempts = 0;
     int retry_wait = 0;
     std::string why;
     while (!pending.empty()) {
-      // The rate counts from the start of the message before; a retry
-      // waits at least its own pause.
-      int wait = retry_wait;
-      if (last_start && spacing_ms > 0) {
-        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                  *last_start);
-        wait = std::max(wait, spacing_ms - static_cast<int>(since.count()));
-      }
-      if (!Wait(wait, retry_wait > 0 ? why : std::string())) {
+      if (!WaitForTurn(retry_wait, why)) {
         summary.stopped = true;
-        ended = true;
-        break;
+        return false;
       }
-
-      Envelope envelope;
-      if (mode == SendMode::EachSubscriber) {
-        envelope.to = recipients[pending.front()].address;
-      } else {
-        envelope.to = owner;
-        for (size_t index : pending) envelope.bcc.push_back(recipients[index].address);
-      }
-      delivery.SetEnvelope(envelope);
+      delivery.SetEnvelope(EnvelopeFor(pending));
       last_start = std::chrono::steady_clock::now();
       const TransactionReport report = delivery.Deliver();
       ++summary.messages;
-
-      std::unordered_map<std::string, const RecipientFate*> fates;
-      for (const RecipientFate& f : report.recipients) fates.emplace(Lower(f.address), &f);
-      std::vector<std::string> served;
-      std::vector<size_t> deferred;
       bool progressed = false;
-      const int done_before = progress.entries_done;
-      for (size_t index : pending) {
-        Recipient& r = recipients[index];
-        const auto found = fates.find(Lower(r.address));
-        const Fate fate = found == fates.end() ? Fate::Deferred : found->second->fate;
-        const std::string reply = found == fates.end() ? report.failure : found->second->reply;
-        switch (fate) {
-          case Fate::Delivered:
-            ++summary.delivered;
-            progressed = true;
-            settle(index, served);
-            break;
-          case Fate::Refused:
-            summary.refused.push_back({r.address, reply});
-            settle(index, served);
-            break;
-          case Fate::Unconfirmed:
-            // Sending again could give it a second copy.
-            summary.unconfirmed.push_back(r.address);
-            r.settled = true;
-            break;
-          case Fate::Deferred:
-            r.last_reply = reply.empty() ? report.failure : reply;
-            deferred.push_back(index);
-            break;
-        }
-        if (r.settled) progress.entries_done = std::min(total_, progress.entries_done + static_cast<int>(r.entries.size()));
-      }
-      if (served_hook_ && !served.empty()) served_hook_(served);
-      pending = std::move(deferred);
-      if (progress_hook_ && !pending.empty() && progress.entries_done != done_before) progress_hook_(progress);
+      pending = Record(pending, report, progressed);
 
-      if (stop_ || report.end == TransactionReport::End::Failed) {
-        summary.stopped = stop_;
+      if (run.stop_ || report.end == TransactionReport::End::Failed) {
+        summary.stopped = run.stop_;
         summary.failure = report.failure;
-        ended = true;
-        break;
+        return false;
       }
-      if (pending.empty()) break;
+      if (pending.empty()) return true;
       // The run's first connection failing says the server cannot be
       // reached as set up: waiting would only delay the error.
-      if (report.end == TransactionReport::End::Broken && !report.reached_server && summary.messages == 1 &&
-          summary.delivered == 0) {
+      if (report.end == TransactionReport::End::Broken && !report.reached_server && summary.messages == 1) {
         summary.failure = report.failure;
-        ended = true;
-        break;
+        return false;
       }
+      // A server's recipient limit: the rest go at once.
       if (progressed) {
         failed_attempts = 0;
         retry_wait = 0;
         continue;
       }
-      if (failed_attempts >= retry_.waits_ms.size()) {
+      if (failed_attempts >= run.retry_.waits_ms.size()) {
         for (size_t index : pending) {
           summary.not_delivered.push_back({recipients[index].address, recipients[index].last_reply});
           recipients[index].settled = true;
         }
-        pending.clear();
         // A server that keeps breaking off will not take the other messages either.
         if (report.end == TransactionReport::End::Broken) {
           summary.failure = report.failure;
-          ended = true;
+          return false;
         }
-        break;
+        return true;
       }
-      retry_wait = std::max(1, retry_.waits_ms[failed_attempts++]);
+      retry_wait = std::max(1, run.retry_.waits_ms[failed_attempts++]);
       why = report.failure.empty() ? recipients[pending.front()].last_reply : report.failure;
     }
-    if (ended) break;
+    return true;
+  }
+};
+
+RunSummary SendRun::Run(MailDelivery& delivery, SendMode mode, const std::string& return_address, int group_size,
+                        int messages_per_minute) {
+  Walk walk{*this, delivery, mode, platform::TrimBlanks(return_address)};
+  walk.spacing_ms = messages_per_minute > 0 ? 60000 / messages_per_minute : 0;
+  walk.Plan(group_size < 1 ? kGroupSize : group_size);
+  if (walk.recipients.empty()) throw platform::EListError("The mailing list has no subscribers to send to");
+
+  int entries_before = 0;  // entries of the messages done
+  for (const Part& part : walk.parts) {
+    if (!walk.SendPart(part)) break;
     // Entries without an address, and addresses served in an earlier
-    // message, are done with their part.
+    // message, are done with their message.
     entries_before += part.entries;
-    progress.entries_done = entries_before;
-    ++progress.parts_done;
-    if (progress_hook_) progress_hook_(progress);
+    walk.progress.entries_done = entries_before;
+    ++walk.progress.parts_done;
+    if (progress_hook_) progress_hook_(walk.progress);
   }
   try {
     delivery.Disconnect();
@@ -295,9 +310,9 @@ RunSummary SendRun::Run(MailDelivery& delivery, SendMode mode, const std::string
     // none of them.
   }
 
-  for (const Recipient& r : recipients)
-    if (!r.settled) ++summary.not_tried;
-  return summary;
+  for (const Recipient& r : walk.recipients)
+    if (!r.settled) ++walk.summary.not_tried;
+  return walk.summary;
 }
 
 }  // namespace newsletter

@@ -185,6 +185,7 @@ class SendRun {
  private:
   struct Recipient;
   struct Part;
+  struct Walk;
   // Waits until ms have passed or Stop; false when stopped.
   bool Wait(int ms, const std::string& why);
 
