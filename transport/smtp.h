@@ -24,7 +24,7 @@
 // that begin with "." go out with the dot doubled, and lone CRs or LFs as
 // CR LF, so the server stores exactly what the encoder wrote. A refused
 // recipient fires OnAddressRejected; the transaction goes on only when the
-// handler sets proceed. When it does not and the server has already taken
+// handler sets proceed (or, with PartialDelivery, without the refused one). When it does not and the server has already taken
 // DATA of a pipelined group, the connection is dropped before the end of
 // data, so the server discards the message and nobody gets it.
 //

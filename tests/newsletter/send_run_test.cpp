@@ -22,12 +22,12 @@ namespace {
 // A server's answers to the run's transactions, as the delivery reports
 // them: every recipient delivered unless a rule of the server says otherwise.
 struct FakeServer {
-  std::set<std::string> refuse;         // 550 for good
-  std::set<std::string> defer;          // 450 every time
+  std::set<std::string> refuse = {};         // 550 for good
+  std::set<std::string> defer = {};          // 450 every time
   size_t limit = 0;                     // recipients per transaction (To included); 452 beyond
-  std::set<int> broken;                 // transactions broken off by a 421
-  std::set<int> unconfirmed;            // the answer to the end of data never came
-  std::set<int> failed;                 // a failure that will not pass
+  std::set<int> broken = {};                 // transactions broken off by a 421
+  std::set<int> unconfirmed = {};            // the answer to the end of data never came
+  std::set<int> failed = {};                 // a failure that will not pass
   bool unreachable = false;             // no transaction reaches the server
 
   TransactionReport Answer(int n, const Envelope& e) const {

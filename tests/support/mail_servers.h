@@ -100,13 +100,14 @@ bool WaitForPort(uint16_t port, int timeout_ms, ChildProcess* process = nullptr)
 struct SmtpSinkOptions {
   enum class Tls { None, StartTls, Implicit };
   Tls tls = Tls::None;
-  std::string cert, key;       // PEM files, for TLS
-  std::string user, password;  // a login is required when user is set
-  // A difficult server (see smtp_peer.py): 550 for these addresses, 452
-  // after this many recipients of a transaction, 421 at the first RCPT TO of
-  // the nth transaction, hanging up there instead (each
-  // once, counted from 1 over all connections); 0 or empty is none.
-  std::vector<std::string> refuse;
+  std::string cert = {}, key = {};  // PEM files, for TLS
+  std::string user = {}, password = {};  // a login is required when user is set
+  // A difficult server (see smtp_peer.py): 550 for these addresses; 452
+  // after this many recipients of a transaction; 421 to the first RCPT TO
+  // of the nth transaction; hanging up at the first RCPT TO of the nth.
+  // Each happens once, counted from 1 over all connections; 0 or empty is
+  // none.
+  std::vector<std::string> refuse = {};
   int max_recipients = 0;
   int close_on_transaction = 0;
   int drop_on_transaction = 0;
