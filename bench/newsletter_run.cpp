@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
 #include "bench_data.h"
 #include "mail/message.h"
@@ -88,6 +89,29 @@ class TimedDelivery : public newsletter::MailDelivery {
     ++result_.messages;
     Note(Clock::now() - start);
   }
+  // As the program's mailer delivers a run's messages; the single message
+  // is timed by its data alone (above).
+  newsletter::TransactionReport Deliver() override {
+    newsletter::TransactionReport report;
+    const auto start = Clock::now();
+    smtp_.SetReuseBody(true);
+    smtp_.PartialDelivery = true;
+    try {
+      smtp_.SendNext();
+      ++result_.messages;
+      if (grouped_) Note(Clock::now() - start);
+    } catch (const std::exception& e) {
+      report.end = newsletter::TransactionReport::End::Failed;
+      report.failure = e.what();
+    }
+    const auto& record = smtp_.LastTransaction();
+    for (const auto& r : record.recipients)
+      report.recipients.push_back({r.address,
+                                   record.delivered && r.code / 100 == 2 ? newsletter::Fate::Delivered
+                                                                         : newsletter::Fate::Refused,
+                                   r.reply});
+    return report;
+  }
   void Disconnect() override {
     smtp_.SetReuseBody(false);
     smtp_.Disconnect();
@@ -151,10 +175,9 @@ NewsletterResult SendNewsletter(const NewsletterRun& run) {
   newsletter::SendRun send(SubscriberAddresses(run.subscribers));
   const double cpu0 = CpuSeconds();
   const auto t0 = Clock::now();
-  if (run.grouped)
-    send.RunGrouped(delivery, kSender, nullptr);
-  else
-    send.RunSingle(delivery, kSender);
+  const newsletter::RunSummary summary =
+      send.Run(delivery, run.grouped ? newsletter::SendMode::Grouped : newsletter::SendMode::Single, kSender);
+  if (!summary.failure.empty()) throw std::runtime_error(summary.failure);
   result.wall_s = Ms(Clock::now() - t0) / 1000.0;
   result.cpu_s = CpuSeconds() - cpu0;
   return result;

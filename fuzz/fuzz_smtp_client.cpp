@@ -1,7 +1,8 @@
 // The SMTP client sending one message to a server whose every answer comes
 // from the fuzz input: greeting, EHLO (with the extensions it announces) or
 // HELO, a login when the first byte says so, MAIL, RCPT (a refusal may be
-// waved through), DATA and QUIT, pipelined or not, multi-line replies and
+// waved through, or left out as a send run does, 452 and RSET included),
+// DATA and QUIT, pipelined or not, multi-line replies and
 // broken connections. The first input byte is not part of the dialogue: its
 // bits choose the client's options, so that every dialogue the fuzzer finds
 // is tried with each of them (a flag taken from the greeting's own first
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       smtp->UserName = "user";
       smtp->Password = "secret";
     }
+    smtp->PartialDelivery = (flags & 4) != 0;
     smtp->OnAddressRejected = [&](transport::TagSocket*, const std::string&, const std::string&, bool& proceed) {
       proceed = toggle;
     };
@@ -52,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       smtp->Send();
     } catch (const platform::Exception&) {
     }
+    // Whatever the dialogue was, the record covers every recipient asked.
+    if (smtp->LastTransaction().recipients.size() > 2) __builtin_trap();
   }
   return 0;
 }

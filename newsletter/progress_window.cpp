@@ -15,6 +15,10 @@
 
 namespace newsletter {
 
+namespace {
+const char* const kLongListNote = "(If your list is large, this could take a long time)";
+}  // namespace
+
 TAnimate::TAnimate(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
   setObjectName("Animate1");
   setFixedSize(272, 60);
@@ -65,7 +69,8 @@ TProgform::TProgform(QWidget* parent) : QWidget(parent, Qt::Window) {
   Label1 = new QLabel("Please wait while Penwright sends your newsletter", this);
   Label1->setObjectName("Label1");
   Label1->setAlignment(Qt::AlignCenter);
-  Label2 = new QLabel("(If your list is large, this could take a long time)", this);
+  Label2 = new QLabel(kLongListNote, this);
+  Label2->setWordWrap(true);
   Label2->setObjectName("Label2");
   Label2->setAlignment(Qt::AlignCenter);
   ProgressBar1 = new QProgressBar(this);
@@ -120,5 +125,11 @@ void TProgform::SetGroupProgress(int sent, int groups, long long done, long long
   ProgressBar1->setRange(0, steps);
   ProgressBar1->setValue(std::min(value, steps));
 }
+
+}  // namespace newsletter
+
+namespace newsletter {
+
+void TProgform::SetWaitNote(const QString& note) { Label2->setText(note.isEmpty() ? QString(kLongListNote) : note); }
 
 }  // namespace newsletter

@@ -55,6 +55,9 @@ class TProgform : public QWidget {
   // total bytes along (total 0: not started). The text counts messages; the
   // bar also moves while one large message goes out.
   void SetGroupProgress(int sent, int groups, long long done, long long total);
+  // What the run waits for ("The next message goes at 10:32:05"), in place
+  // of the second line; empty puts the line back.
+  void SetWaitNote(const QString& note);
 
  protected:
   void showEvent(QShowEvent* event) override;

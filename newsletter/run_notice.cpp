@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "newsletter/run_summary.h"
 #include "ui/notices.h"
 
 namespace newsletter {
@@ -12,8 +13,16 @@ QString SentNoticeText(int subscribers) {
 
 QString FailedNoticeText(const QString& why) { return "Newsletter not sent: " + why; }
 
-void NotifyRunEnd(bool watched, bool sent, int subscribers, const QString& why) {
-  if (!watched) ui::Notify({"Penwright", sent ? SentNoticeText(subscribers) : FailedNoticeText(why), !sent});
+QString SentNoticeText(const RunSummary& summary) {
+  // The status line's counts after the first, which the notice words itself.
+  const std::string status = StatusText(summary);
+  const size_t rest = status.find(", ");
+  return SentNoticeText(summary.delivered) +
+         (rest == std::string::npos ? QString() : QString::fromStdString(status.substr(rest)));
+}
+
+void NotifyRunEnd(bool watched, bool sent, const QString& sent_text, const QString& why) {
+  if (!watched) ui::Notify({"Penwright", sent ? sent_text : FailedNoticeText(why), !sent});
 }
 
 }  // namespace newsletter

@@ -1,6 +1,7 @@
 #include "newsletter/send_controller.h"
 
 #include <QProgressBar>
+#include <QTime>
 #include <QSpinBox>
 #include <QWidget>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "newsletter/resume_offer.h"
 #include "newsletter/run_journal.h"
 #include "newsletter/run_notice.h"
+#include "newsletter/run_summary.h"
 #include "newsletter/send_run.h"
 #include "newsletter/subscribers_controller.h"
 #include "newsletter/window_context.h"
@@ -21,8 +23,22 @@
 #include "platform/version.h"
 #include "settings/data_layout.h"
 #include "settings/ui/field_help.h"
+#include "ui/modal.h"
 
 namespace newsletter {
+
+namespace {
+// The run's mode as its journal names it: a stopped run is offered for
+// resuming in the mode it was sent in.
+std::string ModeName(SendMode mode) {
+  switch (mode) {
+    case SendMode::Single: return "single";
+    case SendMode::Grouped: return "grouped";
+    case SendMode::EachSubscriber: return "each";
+  }
+  return "single";
+}
+}  // namespace
 
 SendController::SendController(WindowContext& context, QSpinBox* timeout, SubscribersController& subscribers,
                                DocumentsController& documents, settings::FieldHelp& help)
@@ -32,10 +48,16 @@ SendController::SendController(WindowContext& context, QSpinBox* timeout, Subscr
       documents_(documents),
       help_(help),
       progform_(new TProgform(context.Window())) {
-  progform_->OnStop = [this](QObject*) {
-    if (mailer_) mailer_->Cancel();
-  };
+  progform_->OnStop = [this](QObject*) { Stop(); };
   InstallMailer(MakeSmtpMailer());
+}
+
+void SendController::Stop() {
+  const bool waiting = run_ && run_->Waiting();
+  if (run_) run_->Stop();
+  // During a wait no operation is under way: the run ends the connection
+  // itself, with QUIT.
+  if (!waiting && mailer_) mailer_->Cancel();
 }
 
 void SendController::InstallMailer(std::shared_ptr<Mailer> mailer) {
@@ -59,9 +81,9 @@ void SendController::SMTP1Open() {
 void SendController::SMTP1Sending() { context_.SetPanel(3, "Sending, please wait..."); }
 
 void SendController::SMTP1AddressRejected(const std::string&, const std::string&, bool&) {
-  // One refused subscriber fails the message: proceed stays false.
+  // The run leaves the refused subscriber out and goes on; the summary
+  // names it at the end.
   context_.SetPanel(3, "At least 1 subscriber rejected");
-  failure_status_ = context_.Panel(3);
 }
 
 void SendController::SMTP1Error(const std::string& text) {
@@ -83,6 +105,22 @@ void SendController::SMTP1Progress(long long done, long long total) {
   else progform_->SetGroupProgress(groups_sent_, groups_, done, total);
 }
 
+void SendController::ReportRun(const RunSummary& summary) {
+  summary_ = summary;
+  if (summary.stopped || !summary.failure.empty()) {
+    ErrorContinue();
+    const QString what = summary.failure.empty() ? QString("Stopped") : QString::fromStdString(summary.failure);
+    context_.SetPanel(3, "Error: " + what);
+  } else {
+    context_.SetPanel(3, QString::fromStdString(StatusText(summary)));
+  }
+  if (NeedsSummary(summary)) {
+    SetRunState(RunState::Idle);  // the summary speaks over the main window
+    ui::ShowMessage(context_.Window(), summary.refused.empty() && summary.not_delivered.empty() ? ui::MessageKind::Information : ui::MessageKind::Warning,
+                    "Send summary", QString::fromStdString(SummaryText(summary)));
+  }
+}
+
 void SendController::ErrorContinue() {
   context_.Window()->setWindowTitle("Error");
   progform_->hide();
@@ -90,6 +128,7 @@ void SendController::ErrorContinue() {
 
 void SendController::SetRunState(RunState state) {
   state_ = state;
+  progform_->SetWaitNote(QString());
   QWidget* window = context_.Window();
   if (state == RunState::Idle) {
     progform_->hide();
@@ -136,7 +175,7 @@ void SendController::SendNow1Click() {
     // A change of formatting alone makes another newsletter too.
     std::vector<std::string> fingerprinted = content.body;
     if (!content.html.empty()) fingerprinted.push_back(content.html);
-    const RunIdentity fresh{.list = list, .subject = subject, .mode = options.grouped ? "grouped" : "single",
+    const RunIdentity fresh{.list = list, .subject = subject, .mode = ModeName(options.Mode()),
                             .content = ContentFingerprint(subject, fingerprinted, documents_.Attachments()),
                             .started = static_cast<std::int64_t>(std::time(nullptr)),
                             .total = static_cast<int>(entries.size())};
@@ -147,7 +186,7 @@ void SendController::SendNow1Click() {
 
   failure_status_.clear();
   context_.ShowListCaption();  // an earlier run's "Error" is over
-  SetRunState(options.grouped ? RunState::SendingGroups : RunState::SendingOne);
+  SetRunState(options.Mode() == SendMode::Single ? RunState::SendingOne : RunState::SendingGroups);
   SendRun run(plan.to_send);
 
   if (context_.ListCount() == 0) {  // no mailing list exists at all
@@ -157,6 +196,7 @@ void SendController::SendNow1Click() {
 
   std::unique_ptr<TRunJournal> journal;
   bool sent = false;
+  QString notice;
   try {
     if (!mailer_) throw platform::Exception("No mail client is set up for sending.");
     if (journalled) {
@@ -183,19 +223,48 @@ void SendController::SendNow1Click() {
     // the run like any other failure, with the window back.
     LoadContent(*mailer_, content);
     mailer_->SetTimeOut(timeout_->value());
-    if (options.grouped) {
-      groups_ = run.GroupCount();
+    const SendMode mode = options.Mode();
+    const bool counted = mode != SendMode::Single;
+    run.SetRetryPolicy(retry_);
+    run.SetProgressHook([&](const RunProgress& p) {
+      if (!counted) return;
+      context_.SetPanel(2, QString("Progress: %1 of %2").arg(p.entries_done).arg(p.entries));
+      groups_ = p.parts;
+      groups_sent_ = p.parts_done;
+      progform_->SetGroupProgress(groups_sent_, groups_, 0, 0);
+    });
+    run.SetWaitHook([&](int ms, const std::string& why) {
+      if (ms == 0) return progform_->SetWaitNote(QString());
+      const QString when = QTime::currentTime().addMSecs(ms).toString("HH:mm:ss");
+      progform_->SetWaitNote(why.empty() ? "The next message goes at " + when
+                                         : "Trying again at " + when + " (" + QString::fromStdString(why) + ")");
+    });
+    if (counted) {
+      groups_ = mode == SendMode::Grouped ? run.GroupCount(options.group_size) : run.Total();
       groups_sent_ = 0;
       progform_->SetGroupProgress(0, groups_, 0, 0);
-      run.RunGrouped(*mailer_, settings.sender_address, [&](int taken, int total) {
-        context_.SetPanel(2, QString("Progress: %1 of %2").arg(taken).arg(total));
-        progform_->SetGroupProgress(++groups_sent_, groups_, 0, 0);
-      });
-    } else {
-      run.RunSingle(*mailer_, settings.sender_address);
     }
-    CloseJournal(journal.get(), plan);
-    sent = true;
+    run_ = &run;
+    struct Forget {
+      SendRun*& run;
+      ~Forget() { run = nullptr; }
+    } forget{run_};
+    const RunSummary summary =
+        run.Run(*mailer_, mode, settings.sender_address, options.group_size, options.messages_per_minute);
+    // A run that went to its end is over for the journal too, whoever
+    // refused; one that stopped keeps it for a resume.
+    if (summary.stopped || !summary.failure.empty()) {
+      CloseJournal(journal.get(), plan);
+    } else if (journal) {
+      try {
+        journal->Finish();
+      } catch (const std::exception&) {
+        // The next offer finds everyone settled and removes it then.
+      }
+    }
+    ReportRun(summary);
+    sent = !summary.stopped && summary.failure.empty();
+    notice = sent ? SentNoticeText(summary) : QString();
   } catch (const std::exception& e) {
     CloseJournal(journal.get(), plan);
     ErrorContinue();
@@ -208,7 +277,7 @@ void SendController::SendNow1Click() {
     ErrorContinue();
     context_.SetPanel(3, failure_status_.isEmpty() ? QString("Error: unexpected failure") : failure_status_);
   }
-  NotifyRunEnd(progform_->Watched(), sent, run.Total(), context_.Panel(3));
+  NotifyRunEnd(progform_->Watched(), sent, notice, context_.Panel(3));
   SetRunState(RunState::Idle);
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "newsletter/send_run.h"
+
 class QSpinBox;
 
 namespace settings {
@@ -30,7 +32,7 @@ class WindowContext;
 enum class RunState {
   Idle,
   SendingOne,     // one message, every subscriber a blind copy
-  SendingGroups,  // one message per group of five
+  SendingGroups,  // one message per group, or per subscriber
   SendingTest,    // the newsletter to the list's return address only
 };
 
@@ -70,12 +72,21 @@ class SendController {
   void SMTP1Progress(long long done, long long total);
 
   TProgform& Progform() { return *progform_; }
+  // How the runs retry what a server refuses for now (tests shorten it).
+  void SetRetryPolicy(RetryPolicy policy) { retry_ = std::move(policy); }
+  // How the last run went.
+  const RunSummary& LastSummary() const { return summary_; }
 
  private:
   // The one place the run state changes, with what each state shows.
   void SetRunState(RunState state);
   // Removes the journal when it holds nothing a resume could use.
   void CloseJournal(TRunJournal* journal, const RunPlan& plan);
+  // The status bar and, when somebody missed the newsletter, the summary.
+  void ReportRun(const RunSummary& summary);
+  // "&Stop !!!": a wait between messages ends at once; a message under way
+  // is cancelled.
+  void Stop();
 
   WindowContext& context_;
   QSpinBox* timeout_;
@@ -89,6 +100,9 @@ class SendController {
   std::string resume_chosen_list_;  // Resume was answered at start for this list
   int groups_ = 0;                  // messages of a grouped run, and how many are out
   int groups_sent_ = 0;
+  RetryPolicy retry_;
+  SendRun* run_ = nullptr;  // the run under way
+  RunSummary summary_;
 };
 
 }  // namespace newsletter

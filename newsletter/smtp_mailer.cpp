@@ -1,11 +1,54 @@
 // The program's mailer: the window's one SMTP session with its message, kept
 // for the window's whole life.
+#include <cctype>
+#include <exception>
+
+#include "mail/errors.h"
 #include "newsletter/mailer.h"
 #include "platform/string_list.h"
+#include "platform/winsock_errors.h"
+#include "transport/errors.h"
 
 namespace newsletter {
 
 namespace {
+
+// The reply code a server error starts with; 0 when there is none.
+int CodeOf(const std::string& reply) {
+  if (reply.size() < 3 || !std::isdigit(static_cast<unsigned char>(reply[0])) ||
+      !std::isdigit(static_cast<unsigned char>(reply[1])) || !std::isdigit(static_cast<unsigned char>(reply[2])))
+    return 0;
+  return std::stoi(reply.substr(0, 3));
+}
+
+// Whether what broke a transaction off may pass: the server's "not now"
+// (4xx, 421 included), a dropped or refused connection, a time-out. A name
+// that does not resolve, a certificate, a refused login or sender, a
+// refused message and the user's Stop will not.
+TransactionReport::End EndOf(std::exception_ptr failure, std::string& text) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const transport::ECanceledError& e) {
+    text = e.what();
+  } catch (const transport::ECertificateError& e) {
+    text = e.what();
+  } catch (const transport::EServerError& e) {
+    text = e.what();
+    if (CodeOf(text) / 100 == 4) return TransactionReport::End::Broken;
+  } catch (const transport::ETimedOutError& e) {
+    text = e.what();
+    return TransactionReport::End::Broken;
+  } catch (const transport::ESocketError& e) {
+    text = e.what();
+    const std::string not_found = "[" + std::to_string(platform::kWsaHostNotFound) + "]";
+    if (text.rfind(not_found, 0) != 0) return TransactionReport::End::Broken;
+  } catch (const std::exception& e) {
+    text = e.what();
+  } catch (...) {
+    text = "unexpected failure";
+  }
+  return TransactionReport::End::Failed;
+}
 
 class SmtpMailer : public Mailer {
  public:
@@ -72,6 +115,43 @@ class SmtpMailer : public Mailer {
       EndRun();
       throw;
     }
+  }
+  TransactionReport Deliver() override {
+    TransactionReport report;
+    session_.SetReuseBody(true);
+    session_.SetPartialDelivery(true);
+    try {
+      session_.SendNext();
+    } catch (...) {
+      EndRun();
+      report.end = EndOf(std::current_exception(), report.failure);
+    }
+    session_.SetPartialDelivery(false);
+    const auto& record = session_.LastTransaction();
+    report.reached_server = !record.recipients.empty();
+    for (const auto& r : record.recipients) {
+      RecipientFate fate{r.address, Fate::Deferred, r.reply};
+      const int recipient_class = r.code / 100;
+      if (recipient_class == 5) {
+        fate.fate = Fate::Refused;
+      } else if (recipient_class == 2) {
+        if (record.delivered) {
+          fate.fate = Fate::Delivered;
+        } else if (record.data_unanswered) {
+          fate.fate = Fate::Unconfirmed;
+          fate.reply = report.failure;
+        } else if (record.refusal_code / 100 == 5) {
+          fate.fate = Fate::Refused;
+          fate.reply = record.refusal;
+        } else {
+          fate.reply = record.refusal_code != 0 ? record.refusal : report.failure;
+        }
+      } else if (r.code == 0) {
+        fate.reply = !report.failure.empty() ? report.failure : "not asked: the server took no more recipients";
+      }
+      report.recipients.push_back(std::move(fate));
+    }
+    return report;
   }
   void Disconnect() override {
     EndRun();

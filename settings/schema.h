@@ -116,6 +116,13 @@ inline constexpr TFlag kConfirmUnsubscriptions{"Confirm Unsubscriptions"};
 inline constexpr TNumber kConfirmationDays{"Confirmation Days"};  // a pending request's life
 inline constexpr TFlag kHandleBounces{"Handle Bounces"};  // count delivery reports in the watched mailbox
 inline constexpr TNumber kBounceLimit{"Bounce Limit"};  // permanent failures, on different days, before removal
+// Send runs of this list: one message per subscriber, To that subscriber
+// (off when absent); the entries per message of a grouped run (5 when
+// absent); at most this many messages a minute (0 or absent: no limit).
+// Written by no part of the system; the user sets them.
+inline constexpr TFlag kEachSubscriber{"Each Subscriber"};
+inline constexpr TNumber kGroupSize{"Group Size"};
+inline constexpr TNumber kMessagesPerMinute{"Messages Per Minute"};
 }  // namespace list_values
 
 // ---- Typed reads and writes on the registry's open key ----

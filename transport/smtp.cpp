@@ -21,6 +21,9 @@ namespace {
 int ReplyClass(int code) { return code / 100; }
 
 constexpr int kServiceClosing = 421;
+// "Too many recipients": the client is to send the message to those taken
+// so far and the rest in a further transaction.
+constexpr int kTooManyRecipients = 452;
 // How long the greeting waits for the first lookup of the host's full name
 // before it makes do with the address literal.
 constexpr int kFullNameWaitMs = 2000;
@@ -108,6 +111,9 @@ void TmsSMTP::Open() {
 
 int TmsSMTP::Reply() {
   const int code = ReadReply();
+  // A reply answers the end of data, if that was outstanding; a line that
+  // is no reply leaves it open whether the server took the message.
+  if (code >= 200) record_.data_unanswered = false;
   if (code == kServiceClosing) {
     server_closing_ = true;
     throw EServerError(LastReply);
@@ -360,6 +366,7 @@ void TmsSMTP::SetReuseBody(bool on) {
 }
 
 void TmsSMTP::Transaction() {
+  record_ = TTransactionRecord{};
   if (!MailMessage) RaiseSocketError(kErrMailMessageRequired);
   mail::TmsMessage& message = *MailMessage;
   message.Validate();
@@ -373,6 +380,7 @@ void TmsSMTP::Transaction() {
     }
   }
   if (recipients.empty()) throw mail::EMessageError(mail::kRecipientRequired);
+  for (const auto& address : recipients) record_.recipients.push_back({address, 0, ""});
 
   if (OnPrepare) OnPrepare(this);
   // Deleted (with its file) however this ends.
@@ -414,16 +422,22 @@ void TmsSMTP::Transaction() {
   // Without MAIL FROM the first reply is a recipient's: nothing to tell a
   // closed connection from a refused address.
   reuse_unconfirmed_ = delivered_ && !sender.empty();
-  if (HasExtension("PIPELINING"))
-    PipelinedEnvelope(sender, recipients);
-  else
-    Envelope(sender, recipients);
+  const bool go_ahead =
+      HasExtension("PIPELINING") ? PipelinedEnvelope(sender, recipients) : Envelope(sender, recipients);
+  if (!go_ahead) return;
 
   // The end of data goes out with the last of the text, in one write: a
   // separate small write would wait on the server's acknowledgement. Text
   // that ends its last line needs no second line end before the ".".
   SendStream(*spool, EndsAtLineStart(*spool) ? ".\r\n" : "\r\n.\r\n");
-  if (ReplyClass(Reply()) != 2) throw EServerError(LastReply);
+  record_.data_unanswered = true;
+  const int code = Reply();
+  if (ReplyClass(code) != 2) {
+    record_.refusal_code = code;
+    record_.refusal = LastReply;
+    throw EServerError(LastReply);
+  }
+  record_.delivered = true;
   delivered_ = true;
   spool.reset();
   if (OnMailSent) OnMailSent(this);
@@ -435,56 +449,117 @@ bool TmsSMTP::ProceedAfterRefusal(const std::string& address) {
   return proceed;
 }
 
-void TmsSMTP::Envelope(const std::string& sender, const std::vector<std::string>& recipients) {
-  if (!sender.empty() && !Command("MAIL FROM:<" + sender + ">", 2)) throw EServerError(LastReply);
-  reuse_unconfirmed_ = false;
-  for (const std::string& address : recipients) {
-    if (Command("RCPT TO:<" + address + ">", 2)) continue;
-    if (!ProceedAfterRefusal(address)) throw EServerError(LastReply);
-  }
-  if (!Command("DATA", 3)) throw EServerError(LastReply);
+void TmsSMTP::NoteRecipient(size_t index, int code) {
+  record_.recipients[index].code = code;
+  record_.recipients[index].reply = LastReply;
 }
 
-void TmsSMTP::PipelinedEnvelope(const std::string& sender, const std::vector<std::string>& recipients) {
+int TmsSMTP::AcceptedCount() const {
+  return static_cast<int>(std::count_if(record_.recipients.begin(), record_.recipients.end(),
+                                        [](const TRecipientReply& r) { return ReplyClass(r.code) == 2; }));
+}
+
+void TmsSMTP::GiveUpTransaction() {
+  if (!Command("RSET", 2)) throw EServerError(LastReply);
+}
+
+bool TmsSMTP::Envelope(const std::string& sender, const std::vector<std::string>& recipients) {
+  if (!sender.empty() && !Command("MAIL FROM:<" + sender + ">", 2)) throw EServerError(LastReply);
+  reuse_unconfirmed_ = false;
+  for (size_t i = 0; i < recipients.size(); ++i) {
+    SendLine("RCPT TO:<" + recipients[i] + ">");
+    const int code = Reply();
+    NoteRecipient(i, code);
+    if (ReplyClass(code) == 2) continue;
+    const bool proceed = ProceedAfterRefusal(recipients[i]);
+    if (!PartialDelivery) {
+      if (proceed) continue;
+      throw EServerError(LastReply);
+    }
+    if (code == kTooManyRecipients) break;
+  }
+  if (PartialDelivery && AcceptedCount() == 0) {
+    GiveUpTransaction();
+    return false;
+  }
+  if (!Command("DATA", 3)) {
+    record_.refusal_code = ReplyCode(LastReply);
+    record_.refusal = LastReply;
+    throw EServerError(LastReply);
+  }
+  return true;
+}
+
+bool TmsSMTP::PipelinedEnvelope(const std::string& sender, const std::vector<std::string>& recipients) {
   struct Step {
     std::string command;
-    std::string recipient;  // for RCPT TO
+    int recipient = -1;  // index of the RCPT TO's recipient
   };
   std::vector<Step> steps;
-  if (!sender.empty()) steps.push_back({"MAIL FROM:<" + sender + ">", ""});
-  for (const auto& address : recipients) steps.push_back({"RCPT TO:<" + address + ">", address});
-  steps.push_back({"DATA", ""});
+  if (!sender.empty()) steps.push_back({"MAIL FROM:<" + sender + ">"});
+  for (size_t i = 0; i < recipients.size(); ++i)
+    steps.push_back({"RCPT TO:<" + recipients[i] + ">", static_cast<int>(i)});
+  steps.push_back({"DATA"});
 
   // The reply that ends the transaction; once there is one, later
   // refusals (the server's "bad sequence" answers to the rest of the
   // group) are no news to report.
   std::optional<std::string> refusal;
+  bool too_many = false;
   for (size_t first = 0; first < steps.size(); first += kPipelineWindow) {
     const size_t end = std::min(steps.size(), first + kPipelineWindow);
     std::vector<std::string> group;
     for (size_t i = first; i < end; ++i) group.push_back(steps[i].command);
     SendLines(group);
     for (size_t i = first; i < end; ++i) {
-      const int reply_class = ReplyClass(Reply());
+      const int code = Reply();
+      const int reply_class = ReplyClass(code);
       if (i == 0 && reply_class == 2) reuse_unconfirmed_ = false;
       if (i + 1 == steps.size()) {  // DATA
-        if (reply_class == 3 && refusal) {
+        if (refusal) {
           // The server waits for the message, and whatever ends it would
           // be delivered to the recipients it took. Hanging up before the
           // end of data makes it drop the transaction.
-          Close();
+          if (reply_class == 3) Close();
           throw EServerError(*refusal);
         }
-        if (reply_class != 3) throw EServerError(refusal ? *refusal : LastReply);
-        return;
+        if (PartialDelivery && AcceptedCount() == 0) {
+          // Nobody to deliver to. A server that waits for the data anyway
+          // is left before the end of data.
+          if (reply_class == 3)
+            Close();
+          else
+            GiveUpTransaction();
+          return false;
+        }
+        if (reply_class != 3) {
+          record_.refusal_code = code;
+          record_.refusal = LastReply;
+          throw EServerError(LastReply);
+        }
+        return true;
       }
-      if (reply_class == 2 || refusal) continue;
-      if (!steps[i].recipient.empty() && ProceedAfterRefusal(steps[i].recipient)) continue;
+      // After a refused MAIL FROM the recipients' answers say nothing of them.
+      if (refusal) continue;
+      if (steps[i].recipient >= 0) NoteRecipient(static_cast<size_t>(steps[i].recipient), code);
+      if (reply_class == 2) continue;
+      if (steps[i].recipient >= 0) {
+        const bool proceed = ProceedAfterRefusal(recipients[static_cast<size_t>(steps[i].recipient)]);
+        if (PartialDelivery) {
+          if (code == kTooManyRecipients) too_many = true;
+          continue;
+        }
+        if (proceed) continue;
+      }
       refusal = LastReply;
     }
     // DATA has not been sent yet: nothing more of this transaction goes out.
     if (refusal) throw EServerError(*refusal);
+    // The server takes no more recipients: the ones not sent yet wait for
+    // a further transaction, and DATA goes next.
+    if (too_many && end < steps.size() - 1) steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(end), steps.end() - 1);
   }
+  return true;
 }
 
 void TmsSMTP::Send() {

@@ -24,7 +24,7 @@
 // that begin with "." go out with the dot doubled, and lone CRs or LFs as
 // CR LF, so the server stores exactly what the encoder wrote. A refused
 // recipient fires OnAddressRejected; the transaction goes on only when the
-// handler sets proceed. When it does not and the server has already taken
+// handler sets proceed (or, with PartialDelivery, without the refused one). When it does not and the server has already taken
 // DATA of a pipelined group, the connection is dropped before the end of
 // data, so the server discards the message and nobody gets it.
 //
@@ -89,6 +89,36 @@ class TmsSMTP : public TmsMailBase {
   // encoding stay as they are; turning it off drops the kept text.
   void SetReuseBody(bool on);
 
+  // Off: one refused recipient ends the transaction unless OnAddressRejected
+  // lets it go on. On: a refused recipient is left out and the message goes
+  // to the others (OnAddressRejected is still told; its answer does not
+  // count). A 452 ("too many recipients") ends the list of recipients: those
+  // after it are not asked in this transaction, and over a pipelined group
+  // no further window of them is sent. When the server takes none, the
+  // transaction is given up with RSET and no DATA, and the connection stays
+  // open for the next. LastTransaction says what became of each recipient.
+  bool PartialDelivery = false;
+
+  // The reply to one RCPT TO: code 0 when the recipient was not asked.
+  struct TRecipientReply {
+    std::string address;
+    int code = 0;
+    std::string reply;
+  };
+  // What the last transaction came to, as far as it went.
+  struct TTransactionRecord {
+    std::vector<TRecipientReply> recipients;  // in the order of the envelope
+    // The reply that refused DATA or the message after the recipients were
+    // asked (0: none); then nobody got the message.
+    int refusal_code = 0;
+    std::string refusal;
+    // The end of data went out and no reply to it was read: the server may
+    // have taken the message, and sending it again may double it.
+    bool data_unanswered = false;
+    bool delivered = false;  // the server took the message
+  };
+  const TTransactionRecord& LastTransaction() const { return record_; }
+
  protected:
   void Login() override;
   void Logout() override;
@@ -107,8 +137,17 @@ class TmsSMTP : public TmsMailBase {
   // The words after the keyword of an announced extension.
   std::vector<std::string> ExtensionWords(const std::string& keyword) const;
   void Transaction();
-  void Envelope(const std::string& sender, const std::vector<std::string>& recipients);
-  void PipelinedEnvelope(const std::string& sender, const std::vector<std::string>& recipients);
+  // The envelope up to the server's go-ahead for the data; false when, with
+  // PartialDelivery, the server took no recipient and the transaction was
+  // given up.
+  bool Envelope(const std::string& sender, const std::vector<std::string>& recipients);
+  bool PipelinedEnvelope(const std::string& sender, const std::vector<std::string>& recipients);
+  // Ends a transaction that has no recipient: RSET, so the connection can
+  // carry the next one.
+  void GiveUpTransaction();
+  // Notes the reply to a RCPT TO in the record.
+  void NoteRecipient(size_t index, int code);
+  int AcceptedCount() const;
   // A refused recipient: true when the handler lets the transaction go on.
   bool ProceedAfterRefusal(const std::string& address);
   std::string GreetingName();
@@ -131,6 +170,7 @@ class TmsSMTP : public TmsMailBase {
   bool body_kept_ = false;
   const mail::TmsMessage* kept_for_ = nullptr;  // another MailMessage is encoded anew
   std::string kept_body_;  // the encoded text after the top-level headers
+  TTransactionRecord record_;
 };
 
 }  // namespace transport

@@ -85,6 +85,11 @@ class TSmtpSession {
   // See TmsSMTP::SetReuseBody: on only while the message's body, attachments
   // and encoding stay as they are.
   void SetReuseBody(bool on) { smtp_.SetReuseBody(on); }
+  // See TmsSMTP::PartialDelivery: refused recipients are left out and the
+  // message goes to the others.
+  void SetPartialDelivery(bool on) { smtp_.PartialDelivery = on; }
+  // What became of each recipient of the last transaction.
+  const TmsSMTP::TTransactionRecord& LastTransaction() const { return smtp_.LastTransaction(); }
   // Ends the session: QUIT, then the socket is closed, also when QUIT is
   // refused (that refusal is then raised). Nothing when not connected.
   void Disconnect();

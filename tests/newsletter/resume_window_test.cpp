@@ -40,11 +40,26 @@ struct RecordingMailer : newsletter::Mailer {
   void SetListHeaders(const std::vector<std::string>&) override {}
   void SetEnvelope(const Envelope& e) override { envelope = e; }
   void Connect() override {}
-  void Send() override { Deliver(); }
-  void SendNext() override { Deliver(); }
+  void Send() override { Record(); }
+  void SendNext() override { Record(); }
   void Disconnect() override {}
   void Cancel() override { cancelled = true; }
-  void Deliver() {
+  // Every recipient taken, or the transaction broken off by Stop.
+  newsletter::TransactionReport Deliver() override {
+    newsletter::TransactionReport report;
+    try {
+      Record();
+    } catch (const std::exception& e) {
+      report.end = newsletter::TransactionReport::End::Failed;
+      report.failure = e.what();
+      return report;
+    }
+    report.reached_server = true;
+    report.recipients.push_back({envelope.to, newsletter::Fate::Delivered, "250 ok"});
+    for (const auto& b : envelope.bcc) report.recipients.push_back({b, newsletter::Fate::Delivered, "250 ok"});
+    return report;
+  }
+  void Record() {
     if (static_cast<int>(sent.size()) == stop_in && stop) stop();
     if (cancelled) {
       cancelled = false;

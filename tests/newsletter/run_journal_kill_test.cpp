@@ -90,10 +90,7 @@ void SendOrResume(const std::string& server, const std::string& members, const s
     die(kill.point == Point::AfterRecording && settled == kill.at);
     ++settled;
   });
-  if (grouped)
-    send.RunGrouped(*mailer, "owner@example.org", nullptr);
-  else
-    send.RunSingle(*mailer, "owner@example.org");
+  send.Run(*mailer, grouped ? newsletter::SendMode::Grouped : newsletter::SendMode::Single, "owner@example.org");
   die(kill.point == Point::BeforeRemoval);
   journal.Finish();
 }

@@ -92,7 +92,7 @@ TEST_F(SendInteropTest, GroupedRunDeliversThreeMessagesWithFooterSignatureAndAtt
   }
   EXPECT_EQ(progress, (std::vector<QString>{"Subscribers: -/12", "Progress: 5 of 12", "Progress: 10 of 12"}));
   EXPECT_EQ(window->Panel(2), "Progress: 12 of 12");
-  EXPECT_EQ(window->Panel(3), "Idle");
+  EXPECT_EQ(window->Panel(3), "Sent to 12 subscribers");
 
   mail::TmsMessage received;
   platform::TMemoryStream stream;
@@ -123,18 +123,22 @@ TEST_F(SendInteropTest, NotGroupedSendsOneMessageToTheReturnAddressWithBlindCopi
   EXPECT_EQ(mails[0].rcpt_to, (std::vector<std::string>{"owner@example.org", "ann@example.org", "bob@example.org"}));
   EXPECT_EQ(mails[0].message.find("ann@example.org"), std::string::npos);  // blind copies stay blind
   EXPECT_EQ(window->Panel(2), "before");
-  EXPECT_EQ(window->Panel(3), "Idle");
+  EXPECT_EQ(window->Panel(3), "Sent to 2 subscribers");
 }
 
-TEST_F(SendInteropTest, ARefusedSubscriberFailsTheRunWithItsOwnStatus) {
+TEST_F(SendInteropTest, ARefusedSubscriberIsLeftOutAndTheOthersGetTheNewsletter) {
   Subscribers({"ann@example.org", "broken@", "bob@example.org"});
   Open();
   ui.SendNow1->trigger();
-  EXPECT_EQ(window->windowTitle(), "Error");
-  EXPECT_EQ(window->Panel(3), "At least 1 subscriber rejected");
+  EXPECT_NE(window->windowTitle(), "Error");
+  EXPECT_EQ(window->Panel(3), "Sent to 2 subscribers, 1 refused");
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(ui.Progform->isVisible());
-  EXPECT_TRUE(sink.Deliveries().empty());
+  const auto mails = sink.WaitForDeliveries(1);
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].rcpt_to, (std::vector<std::string>{"owner@example.org", "ann@example.org", "bob@example.org"}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains("  broken@: 5")) << messages[0].toStdString();
 }
 
 TEST_F(SendInteropTest, StopDuringTheSecondGroupKeepsTheFirstAndTriesNoMore) {
@@ -224,6 +228,7 @@ class ScriptedSendTest : public newsletter_test::WindowTest {
     SetOption("SMTP Server", server.address());
     WriteSubscribers("News", subscribers);
     window = NewWindow();
+    window->Send().SetRetryPolicy({{}});  // these scripts serve one attempt
     ui.ComboBox2->setEditText("News");
     ui.Edit1->setText("Weekly news");  // without a subject the window asks first
     ui.SpinEdit1->setValue(10);
@@ -261,7 +266,7 @@ TEST_F(ScriptedSendTest, AServerThatHangsUpInsteadOfAnsweringQuitDoesNotStopAGro
   EXPECT_EQ(server.connections(), 2);
   EXPECT_NE(window->windowTitle(), "Error") << window->Panel(3).toStdString();
   EXPECT_EQ(window->Panel(2), "Progress: 6 of 6");
-  EXPECT_EQ(window->Panel(3), "Idle");
+  EXPECT_EQ(window->Panel(3), "Sent to 2 subscribers");
 }
 
 TEST_F(ScriptedSendTest, A421IsShownWithTheServersOwnText) {

@@ -57,7 +57,8 @@ TEST(GroupedRunConnection, GroupsShareAConnectionUntilTheServerCloses) {
     mailer->SetBody({"Hello"});
     std::vector<int> progress;
     newsletter::SendRun run({"r1@x.org", "r2@x.org", "r3@x.org", "r4@x.org", "r5@x.org", "r6@x.org", "r7@x.org"});
-    run.RunGrouped(*mailer, "list@x.org", [&](int taken, int) { progress.push_back(taken); });
+    run.SetProgressHook([&](const newsletter::RunProgress& p) { progress.push_back(p.entries_done); });
+    run.Run(*mailer, newsletter::SendMode::Grouped, "list@x.org");
     EXPECT_EQ(progress, (std::vector<int>{5, 7}));
     EXPECT_TRUE(server.WaitDone()) << "script not finished or connection left open";
     EXPECT_EQ(server.failures(), "");
@@ -102,9 +103,9 @@ TEST(GroupedRunConnection, NextRunSendsTheEditedNewsletter) {
   const std::vector<std::string> entries = {"r1@x.org", "r2@x.org", "r3@x.org", "r4@x.org",
                                             "r5@x.org", "r6@x.org", "r7@x.org"};
   mailer->SetBody({"First issue", ".dotted line"});
-  newsletter::SendRun(entries).RunGrouped(*mailer, "list@x.org", nullptr);
+  newsletter::SendRun(entries).Run(*mailer, newsletter::SendMode::Grouped, "list@x.org");
   mailer->SetBody({"Second issue"});
-  newsletter::SendRun(entries).RunGrouped(*mailer, "list@x.org", nullptr);
+  newsletter::SendRun(entries).Run(*mailer, newsletter::SendMode::Grouped, "list@x.org");
   EXPECT_TRUE(server.WaitDone()) << "script not finished or connection left open";
   EXPECT_EQ(server.failures(), "");
 

@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QLabel>
+#include <chrono>
 
 #include "lists/subscriber_file.h"
 #include "newsletter/mailer.h"
@@ -14,6 +16,7 @@
 #include "support/recording_notices.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/pump.h"
 #include "settings/registry.h"
 #include "window_fixture.h"
 
@@ -59,7 +62,7 @@ struct RecordingMailer : newsletter::Mailer {
     if (OnOpen) OnOpen();
   }
   void Send() override {
-    Deliver();
+    Record();
     if (OnClosed) OnClosed();
   }
   // As the real client: one connection for every message until Disconnect;
@@ -68,13 +71,13 @@ struct RecordingMailer : newsletter::Mailer {
     if (!open) Connect();
     open = true;
     try {
-      Deliver();
+      Record();
     } catch (...) {
       Disconnect();
       throw;
     }
   }
-  void Deliver() {
+  void Record() {
     int n = static_cast<int>(sent.size());
     if (OnSending) OnSending();
     if (during) during(n);
@@ -89,6 +92,43 @@ struct RecordingMailer : newsletter::Mailer {
       if (!proceed) throw platform::Exception("550 No such user");
     }
     sent.push_back({envelope, body, subject, html, list_headers});
+  }
+  // As the real client with refused recipients left out: the message goes
+  // to the others, and the run hears who was refused.
+  newsletter::TransactionReport Deliver() override {
+    newsletter::TransactionReport report;
+    if (!open) Connect();
+    open = true;
+    const int n = static_cast<int>(sent.size());
+    try {
+      if (OnSending) OnSending();
+      if (during) during(n);
+      if (cancelled) {
+        std::string msg = "Operation canceled";
+        if (OnError) OnError(msg);
+        throw platform::Exception(msg);
+      }
+    } catch (const std::exception& e) {
+      Disconnect();
+      report.end = newsletter::TransactionReport::End::Failed;
+      report.failure = e.what();
+      return report;
+    }
+    report.reached_server = true;
+    Envelope delivered{envelope.to, {}};
+    report.recipients.push_back({envelope.to, newsletter::Fate::Delivered, "250 ok"});
+    for (size_t i = 0; i < envelope.bcc.size(); ++i) {
+      if (n == reject_in_message && i == 0) {
+        bool proceed = false;
+        if (OnAddressRejected) OnAddressRejected(envelope.bcc[i], "550 No such user", proceed);
+        report.recipients.push_back({envelope.bcc[i], newsletter::Fate::Refused, "550 No such user"});
+        continue;
+      }
+      delivered.bcc.push_back(envelope.bcc[i]);
+      report.recipients.push_back({envelope.bcc[i], newsletter::Fate::Delivered, "250 ok"});
+    }
+    sent.push_back({delivered, body, subject});
+    return report;
   }
   void Disconnect() override {
     if (open && OnClosed) OnClosed();
@@ -175,7 +215,8 @@ TEST_F(SendTest, GroupedRunCountsProgressAndLeavesTheEditorAsWritten) {
   EXPECT_EQ(window->windowTitle(), "Penwright - News");
   EXPECT_EQ(ui.RichEdit1->document()->toHtml(), html);
   EXPECT_TRUE(ui.RichEdit1->document()->isModified());
-  EXPECT_EQ(window->Panel(3), "Idle");
+  EXPECT_EQ(window->Panel(3), "Sent to 12 subscribers");
+  EXPECT_TRUE(messages.empty());  // everybody got it: no summary to read
 
   ui.SendNow1->trigger();  // a second run appends the lines once again, not twice
   EXPECT_EQ(mailer->sent.back().body.size(), 7u);
@@ -199,25 +240,33 @@ TEST_F(SendTest, FailuresEndWithTheCaptionErrorAndTheWindowBack) {
     std::function<void(SendTest&)> arrange;
     size_t sent;
     QString panel3;  // start of the status text
+    size_t summaries;  // message boxes shown
   };
   std::vector<Case> cases = {
       {"grouped with an empty list", [](SendTest& t) { t.Subscribers({}); t.SetFlag(kOptions, "Grouped", true); }, 0,
-       "Error: "},
-      {"a refused recipient", [](SendTest& t) { t.Subscribers(Addresses(3)); t.mailer_reject = 0; }, 0,
-       "At least 1 subscriber rejected"},
-      {"Stop during the second group",
+       "Error: ", 0},
+      {"Stop during the second group: the summary says who is left",
        [](SendTest& t) {
          t.Subscribers(Addresses(12));
          t.SetFlag(kOptions, "Grouped", true);
          t.stop_in = 1;
        },
-       1, "Error: Operation canceled"},
+       1, "Error: Operation canceled", 1},
       {"an attachment that cannot be read",
        [](SendTest& t) {
          t.Subscribers(Addresses(3));
          t.missing_attachment = true;
        },
-       0, "Error: "},
+       0, "Error: ", 0},
+      {"a group size that is no number",
+       [](SendTest& t) {
+         t.Subscribers(Addresses(3));
+         t.SetFlag(kOptions, "Grouped", true);
+         settings::TRegistry reg;
+         reg.OpenKey(kNews, true);
+         reg.WriteString("Group Size", "five");
+       },
+       0, "", 1},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +274,7 @@ TEST_F(SendTest, FailuresEndWithTheCaptionErrorAndTheWindowBack) {
     SetOption("Path", data());
     MakeList("News", {{"Return E-mail", "owner@example.org"}});
     mailer_reject = -1, stop_in = -1, missing_attachment = false;
+    messages.clear();
     c.arrange(*this);
     Open();
     mailer->reject_in_message = mailer_reject;
@@ -235,11 +285,13 @@ TEST_F(SendTest, FailuresEndWithTheCaptionErrorAndTheWindowBack) {
     if (missing_attachment) window->Documents().SetAttachments({data() + "/gone.pdf"});
     ui.SendNow1->trigger();
     EXPECT_EQ(mailer->sent.size(), c.sent);
-    EXPECT_EQ(window->windowTitle(), "Error");
-    EXPECT_TRUE(window->Panel(3).startsWith(c.panel3)) << window->Panel(3).toStdString();
+    if (!c.panel3.isEmpty()) {
+      EXPECT_EQ(window->windowTitle(), "Error");
+      EXPECT_TRUE(window->Panel(3).startsWith(c.panel3)) << window->Panel(3).toStdString();
+    }
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(ui.Progform->isVisible());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(messages.size(), c.summaries);
     if (missing_attachment) { EXPECT_TRUE(window->Panel(3).contains("gone.pdf")); }
   }
 }
@@ -326,10 +378,10 @@ TEST_F(SendTest, AnEmptySubjectAsksBeforeSending) {
 TEST_F(SendTest, ASuccessfulRunAfterAFailureNoLongerReadsError) {
   Subscribers(Addresses(3));
   Open();
-  mailer->reject_in_message = 0;
+  mailer->cancelled = true;  // the run ends in a failure
   ui.SendNow1->trigger();
   ASSERT_EQ(window->windowTitle(), "Error");
-  mailer->reject_in_message = -1;
+  mailer->cancelled = false;
   ui.SendNow1->trigger();
   EXPECT_EQ(mailer->sent.size(), 1u);
   EXPECT_EQ(window->windowTitle(), "Penwright - News");
@@ -379,8 +431,7 @@ TEST_F(SendTest, ARunThatEndsUnwatchedIsToldByANotice) {
   const Case cases[] = {
       {"minimised, sent", true, false, -1, {"Penwright: Newsletter sent to 12 subscribers"}},
       {"behind other windows, sent", false, false, -1, {"Penwright: Newsletter sent to 12 subscribers"}},
-      {"minimised, refused", true, false, 0,
-       {"Penwright: Newsletter not sent: At least 1 subscriber rejected (trouble)"}},
+      {"minimised, one refused", true, false, 0, {"Penwright: Newsletter sent to 11 subscribers, 1 refused"}},
       {"watched", false, true, -1, {}},
   };
   for (const Case& c : cases) {
@@ -410,4 +461,78 @@ TEST_F(SendTest, ARunThatEndsUnwatchedIsToldByANotice) {
 TEST(RunNotice, CountsSubscribers) {
   EXPECT_EQ(newsletter::SentNoticeText(1), "Newsletter sent to 1 subscriber");
   EXPECT_EQ(newsletter::FailedNoticeText("Error: refused"), "Newsletter not sent: Error: refused");
+  newsletter::RunSummary summary;
+  summary.delivered = 1234;
+  summary.refused = {{"a@example.org", "550 no"}, {"b@example.org", "550 no"}};
+  summary.not_tried = 2;
+  EXPECT_EQ(newsletter::SentNoticeText(summary).toStdString(),
+            QString("Newsletter sent to %1 subscribers, 2 refused, 2 not tried").arg(QLocale().toString(1234)).toStdString());
+}
+
+// A refused subscriber no longer stops the newsletter: the others get it,
+// and the summary names the one refused with the server's words.
+TEST_F(SendTest, ARefusedSubscriberIsLeftOutAndNamedInTheSummary) {
+  Subscribers(Addresses(7));
+  SetFlag(kOptions, "Grouped", true);
+  Open();
+  mailer->reject_in_message = 1;  // the first of the second group
+  ui.SendNow1->trigger();
+  ASSERT_EQ(mailer->sent.size(), 2u);
+  EXPECT_EQ(mailer->sent[1].envelope.bcc, (std::vector<std::string>{"reader07@example.org"}));
+  EXPECT_NE(window->windowTitle(), "Error");
+  EXPECT_EQ(window->Panel(3), "Sent to 6 subscribers, 1 refused");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains("Sent to 6 of 7 subscribers.")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("  reader06@example.org: 550 No such user")) << messages[0].toStdString();
+  EXPECT_EQ(window->Send().LastSummary().refused.size(), 1u);
+}
+
+// Each subscriber their own message: To that subscriber, no blind copies.
+TEST_F(SendTest, EachSubscriberGetsAMessageToThemselves) {
+  Subscribers({"a@example.org", "no-address", "b@example.org"});
+  SetFlag(kOptions, "Grouped", true);
+  SetFlag(kNews, "Each Subscriber", true);
+  Open();
+  std::vector<newsletter::RunState> states;
+  mailer->during = [&](int) { states.push_back(window->Send().State()); };
+  ui.SendNow1->trigger();
+  ASSERT_EQ(mailer->sent.size(), 2u);
+  EXPECT_EQ(mailer->sent[0].envelope, (Envelope{"a@example.org", {}}));
+  EXPECT_EQ(mailer->sent[1].envelope, (Envelope{"b@example.org", {}}));
+  EXPECT_EQ(states, std::vector<newsletter::RunState>(2, newsletter::RunState::SendingGroups));
+  EXPECT_EQ(window->Panel(2), "Progress: 3 of 3");
+  EXPECT_EQ(window->Panel(3), "Sent to 2 subscribers");
+}
+
+// With a rate the progress window says when the next message goes, and
+// Stop in that wait ends the run at once, politely.
+TEST_F(SendTest, StopWhileWaitingForTheNextMessageEndsTheRunAtOnce) {
+  Subscribers(Addresses(12));
+  SetFlag(kOptions, "Grouped", true);
+  {
+    settings::TRegistry reg;
+    reg.OpenKey(kNews, true);
+    reg.WriteString("Messages Per Minute", "1");
+  }
+  Open();
+  QString note;
+  int pumped = 0;
+  platform::SetMessagePump([&] {
+    if (++pumped != 3) return;
+    note = ui.Progform->Label2->text();
+    ui.Progform->Button1->click();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  ui.SendNow1->trigger();
+  platform::SetMessagePump(nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_TRUE(note.startsWith("The next message goes at ")) << note.toStdString();
+  EXPECT_EQ(mailer->sent.size(), 1u);
+  EXPECT_FALSE(mailer->cancelled);  // no operation was under way to cancel
+  EXPECT_FALSE(mailer->open);       // the run said goodbye itself
+  EXPECT_EQ(window->windowTitle(), "Error");
+  EXPECT_EQ(window->Panel(3), "Error: Stopped");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains("7 subscribers were not tried.")) << messages[0].toStdString();
+  EXPECT_EQ(ui.Progform->Label2->text(), "(If your list is large, this could take a long time)");
 }

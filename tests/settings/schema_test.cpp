@@ -77,6 +77,8 @@ TEST(Schema, ReadsAStoreWrittenWithOtherSpellings) {
   reg.WriteBool("Append Unsubscribe", true);
   reg.WriteBool("Delete", true);
   reg.WriteBool("Reply Subscribe", false);
+  reg.WriteBool("each subscriber", true);
+  reg.WriteString("GROUP SIZE", "12");
   reg.OpenKey("\\Software\\Penwright\\Mailing Lists\\Garden Club\\Saved\\", true);
   reg.WriteString("Spring issue", "");
 
@@ -112,6 +114,11 @@ TEST(Schema, ReadsAStoreWrittenWithOtherSpellings) {
       {"reply flag without the capital S", flag(list_values::kReplyUnsubscribe), "on"},
       {"footer flag without the capital S", flag(list_values::kAppendUnsubscribe), "on"},
       {"header flag never written", flag(list_values::kUseHeader), "absent"},
+      {"per-subscriber flag in small letters", flag(list_values::kEachSubscriber), "on"},
+      {"group size in capitals", [](TRegistry& r) { return std::to_string(Read(r, list_values::kGroupSize)); }, "12"},
+      {"rate never written",
+       [](TRegistry& r) { return ReadIfExists(r, list_values::kMessagesPerMinute) ? "present" : "absent"; },
+       "absent"},
   };
   ASSERT_TRUE(reg.OpenKey(ListKey("garden club"), false));
   for (const Case& c : list_cases) EXPECT_EQ(c.read(reg), c.expected) << c.what;

@@ -179,7 +179,9 @@ SmtpSink::SmtpSink(const SmtpSinkOptions& options) {
   const std::string log = dir_ / "aiosmtpd.log";
   // Debian's module lives under the system interpreter; a python3 earlier
   // on PATH may lack it.
-  if (options.tls == SmtpSinkOptions::Tls::None && options.user.empty()) {
+  const bool tempered = !options.refuse.empty() || options.max_recipients || options.close_on_transaction ||
+                        options.drop_on_transaction || options.record_arrivals;
+  if (options.tls == SmtpSinkOptions::Tls::None && options.user.empty() && !tempered) {
     process_.Start({"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:" + std::to_string(port_),
                     "-c", "aiosmtpd.handlers.Mailbox", maildir},
                    log);
@@ -192,6 +194,13 @@ SmtpSink::SmtpSink(const SmtpSinkOptions& options) {
     }
     if (!options.user.empty())
       argv.insert(argv.end(), {"--user", options.user, "--password", options.password, "--logins", dir_ / "logins"});
+    for (const auto& address : options.refuse) argv.insert(argv.end(), {"--refuse", address});
+    if (options.max_recipients) argv.insert(argv.end(), {"--max-recipients", std::to_string(options.max_recipients)});
+    if (options.close_on_transaction)
+      argv.insert(argv.end(), {"--close-on-transaction", std::to_string(options.close_on_transaction)});
+    if (options.drop_on_transaction)
+      argv.insert(argv.end(), {"--drop-on-transaction", std::to_string(options.drop_on_transaction)});
+    if (options.record_arrivals) argv.insert(argv.end(), {"--arrivals", dir_ / "arrivals"});
     process_.Start(argv, log);
   }
   if (!WaitForPort(port_, 10000, &process_)) {
@@ -267,6 +276,15 @@ std::vector<std::string> SmtpSink::Logins() const {
   for (size_t eol; (eol = text.find('\n', pos)) != std::string::npos; pos = eol + 1)
     lines.push_back(text.substr(pos, eol - pos));
   return lines;
+}
+
+std::vector<double> SmtpSink::Arrivals() const {
+  std::vector<double> times;
+  const std::string text = Slurp(dir_ / "arrivals");
+  size_t pos = 0;
+  for (size_t eol; (eol = text.find('\n', pos)) != std::string::npos; pos = eol + 1)
+    times.push_back(std::stod(text.substr(pos, eol - pos)));
+  return times;
 }
 
 std::vector<SmtpSink::Delivery> SmtpSink::WaitForDeliveries(size_t count, int timeout_ms) const {

@@ -100,8 +100,18 @@ bool WaitForPort(uint16_t port, int timeout_ms, ChildProcess* process = nullptr)
 struct SmtpSinkOptions {
   enum class Tls { None, StartTls, Implicit };
   Tls tls = Tls::None;
-  std::string cert, key;       // PEM files, for TLS
-  std::string user, password;  // a login is required when user is set
+  std::string cert = {}, key = {};  // PEM files, for TLS
+  std::string user = {}, password = {};  // a login is required when user is set
+  // A difficult server (see smtp_peer.py): 550 for these addresses; 452
+  // after this many recipients of a transaction; 421 to the first RCPT TO
+  // of the nth transaction; hanging up at the first RCPT TO of the nth.
+  // Each happens once, counted from 1 over all connections; 0 or empty is
+  // none.
+  std::vector<std::string> refuse = {};
+  int max_recipients = 0;
+  int close_on_transaction = 0;
+  int drop_on_transaction = 0;
+  bool record_arrivals = false;  // for Arrivals()
 };
 
 class SmtpSink {
@@ -125,6 +135,9 @@ class SmtpSink {
   std::vector<Delivery> WaitForDeliveries(size_t count, int timeout_ms = 5000) const;
   // Login attempts that reached the server, "MECHANISM user password" each.
   std::vector<std::string> Logins() const;
+  // With record_arrivals: when each MAIL FROM arrived, in seconds since the
+  // epoch, oldest first.
+  std::vector<double> Arrivals() const;
 
  private:
   TempDir dir_;

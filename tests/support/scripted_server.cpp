@@ -28,7 +28,7 @@ ScriptStep Group(const std::vector<std::string>& lines, const std::vector<std::s
 }
 ScriptStep Send(const std::string& reply) { return {ScriptStep::Kind::Send, "", Line(reply)}; }
 ScriptStep SendRaw(const std::string& bytes) { return {ScriptStep::Kind::Send, "", bytes}; }
-ScriptStep Data(const std::string& reply) { return {ScriptStep::Kind::Data, "", Line(reply)}; }
+ScriptStep Data(const std::string& reply) { return {ScriptStep::Kind::Data, "", reply.empty() ? "" : Line(reply)}; }
 ScriptStep Close() { return {ScriptStep::Kind::Close, "", ""}; }
 ScriptStep Accept() { return {ScriptStep::Kind::Accept, "", ""}; }
 ScriptStep Pause(int ms) { return {ScriptStep::Kind::Pause, "", "", ms}; }

@@ -3,7 +3,7 @@
 // It listens on 127.0.0.1 at a free port and plays a table of steps against
 // the client: each Expect step reads one line from the client (CR LF
 // stripped) and compares it, then sends its reply. Replies are lines: a CR LF
-// is added when missing; SendRaw sends bytes exactly (partial lines, bare
+// is added when missing, and an empty reply sends nothing; SendRaw sends bytes exactly (partial lines, bare
 // LFs). What the client sent is recorded, so a test can compare the whole
 // transcript. Usage:
 //

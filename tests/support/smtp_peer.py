@@ -1,7 +1,11 @@
-"""aiosmtpd as a test peer with TLS and a login, which its command line lacks.
+"""aiosmtpd as a test peer with TLS, a login and a difficult temper, which its
+command line lacks.
 
     smtp_peer.py --port P --maildir DIR [--mode plain|starttls|tls]
                  [--cert PEM --key PEM] [--user U --password W --logins FILE]
+                 [--refuse ADDRESS]... [--max-recipients N]
+                 [--close-on-transaction N] [--drop-on-transaction N]
+                 [--arrivals FILE]
 
 Every delivery lands in the maildir DIR (aiosmtpd's Mailbox handler). With
 --user the server asks for a login; over TLS (starttls, tls) it takes one
@@ -9,14 +13,55 @@ only after the handshake, in plain mode it offers AUTH in the clear. Every
 login attempt that reaches the server is written to FILE as one line,
 "MECHANISM user password", so a test can tell whether a password ever
 arrived. Runs until SIGTERM.
+
+The temper: --refuse answers 550 to RCPT TO of that address (any case);
+--max-recipients answers 452 to every recipient after the first N of a
+transaction; --close-on-transaction answers 421 to the first RCPT TO of
+the Nth transaction the server sees (counted over all connections, from 1);
+--drop-on-transaction hangs up at the first RCPT TO of the Nth
+transaction. Each happens once. --arrivals appends the time (seconds since
+the epoch) of every MAIL FROM to FILE, one per line.
 """
 import argparse
 import signal
 import ssl
+import time
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.handlers import Mailbox
 from aiosmtpd.smtp import AuthResult, LoginPassword
+
+
+class TemperedMailbox(Mailbox):
+    def __init__(self, maildir, args):
+        super().__init__(maildir)
+        self.args = args
+        self.refused = {a.lower() for a in args.refuse}
+        self.transactions = 0
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        self.transactions += 1
+        if self.args.arrivals:
+            with open(self.args.arrivals, "a", encoding="utf-8") as log:
+                log.write(f"{time.time():.6f}\n")
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.transactions == self.args.drop_on_transaction and not envelope.rcpt_tos:
+            self.args.drop_on_transaction = 0
+            server.transport.abort()
+            return "250 OK"
+        if self.transactions == self.args.close_on_transaction and not envelope.rcpt_tos:
+            self.args.close_on_transaction = 0
+            return "421 4.3.2 Service shutting down"
+        if address.lower() in self.refused:
+            return "550 5.1.1 No such user here"
+        if self.args.max_recipients and len(envelope.rcpt_tos) >= self.args.max_recipients:
+            return "452 4.5.3 Too many recipients"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
 
 def main():
@@ -29,6 +74,11 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password", default="")
     parser.add_argument("--logins")
+    parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--max-recipients", type=int, default=0)
+    parser.add_argument("--close-on-transaction", type=int, default=0)
+    parser.add_argument("--drop-on-transaction", type=int, default=0)
+    parser.add_argument("--arrivals")
     args = parser.parse_args()
 
     context = None
@@ -54,7 +104,7 @@ def main():
                        auth_require_tls=(args.mode == "starttls"))
     if args.mode == "starttls":
         options.update(tls_context=context, require_starttls=True)
-    controller = Controller(Mailbox(args.maildir), hostname="127.0.0.1", port=args.port,
+    controller = Controller(TemperedMailbox(args.maildir, args), hostname="127.0.0.1", port=args.port,
                             ssl_context=context if args.mode == "tls" else None, **options)
     controller.start()
     signal.sigwait({signal.SIGTERM, signal.SIGINT})
