@@ -157,13 +157,7 @@ bool TmsCustomDecoder::ReadFirstPart() {
   bool qp = transfer == "quoted-printable";
   if (qp) m.SetCharSet(csISO8859);
   std::vector<std::string> lines;
-  std::string line;
-  LineKind end = LineKind::Data;
-  while (Next(line)) {
-    end = Kind(line, boundary_);
-    if (end != LineKind::Data) break;
-    lines.push_back(std::move(line));
-  }
+  const LineKind end = ReadToBoundary(lines);
   // The line break before a boundary line belongs to the boundary.
   bool at_boundary = end != LineKind::Data;
   LoadBodyText(qp ? DecodeQPLines(lines, at_boundary) : JoinLines(lines, at_boundary), type);
@@ -186,15 +180,19 @@ bool TmsCustomDecoder::EndFirstPart(LineKind end, const std::string& text_type) 
   return true;
 }
 
-TmsCustomDecoder::LineKind TmsCustomDecoder::ReadNestedPart(bool body_wanted) {
-  std::vector<std::string> lines;
+TmsCustomDecoder::LineKind TmsCustomDecoder::ReadToBoundary(std::vector<std::string>& lines) {
   std::string line;
-  LineKind end = LineKind::Data;
   while (Next(line)) {
-    end = Kind(line, boundary_);
-    if (end != LineKind::Data) break;
+    const LineKind kind = Kind(line, boundary_);
+    if (kind != LineKind::Data) return kind;
     lines.push_back(std::move(line));
   }
+  return LineKind::Data;
+}
+
+TmsCustomDecoder::LineKind TmsCustomDecoder::ReadNestedPart(bool body_wanted) {
+  std::vector<std::string> lines;
+  const LineKind end = ReadToBoundary(lines);
   const MimeEntity tree = ReadMimeBody(part_headers_, lines, end != LineKind::Data);
   TmsCustomMessage& m = *message_;
   bool body_taken = !body_wanted;

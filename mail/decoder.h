@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mail/line_stream.h"
 #include "mail/message.h"
@@ -51,6 +52,9 @@ class TmsCustomDecoder {
   bool EndFirstPart(LineKind end, const std::string& text_type);
   // Reads a nested multipart up to the current boundary and adds its
   // leaves; the first text/plain one becomes Body when body_wanted.
+  // The lines up to the next boundary line of this level, and what ended
+  // them (Data: the text ran out first).
+  LineKind ReadToBoundary(std::vector<std::string>& lines);
   LineKind ReadNestedPart(bool body_wanted);
   void ReadRemainingParts(bool headers_pending);
   bool EndNestedSection();  // true when the whole part list is finished

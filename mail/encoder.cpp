@@ -55,20 +55,10 @@ std::string Param(std::string_view name, std::string_view value) {
   for (unsigned char c : value)
     if (c < 32 || c >= 127 || c == '"' || c == '\\') plain = false;
   if (plain) return "; " + std::string(name) + "=\"" + std::string(value) + "\"";
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out = "; " + std::string(name) + "*=utf-8''";
-  for (unsigned char c : value) {
-    bool keep =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return "; " + std::string(name) + "*=utf-8''" + PercentEncode(value, [](unsigned char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+                  c == '_';
+         });
 }
 
 // A name someone quoted already: one quoted string from end to end, its

@@ -43,4 +43,23 @@ std::string GetParamValue(std::string_view param, std::string_view value);
 // Content-Type value.
 std::string FirstToken(std::string_view value);
 
+// The text with every byte keep() refuses written "%XX" (upper-case hex), as
+// RFC 2231 parameter values and RFC 6068 mailto: fields both want.
+template <typename Keep>
+std::string PercentEncode(std::string_view text, Keep keep) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (keep(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace mail

@@ -1,6 +1,7 @@
 #include "newsletter/list_headers.h"
 
 #include "mail/encoded_words.h"
+#include "mail/headers.h"
 #include "mail/mailbox_check.h"
 #include "platform/text.h"
 
@@ -10,36 +11,19 @@ namespace {
 
 constexpr size_t kLabelLimit = 63;
 constexpr size_t kLineLimit = 76;
-const char kHex[] = "0123456789ABCDEF";
 const char kLowerHex[] = "0123456789abcdef";
 
 bool IsAsciiAlnum(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // RFC 3986 unreserved characters stand as they are anywhere in the URL.
+// A subject keeps only these: "+", "&", "=" and "#" would mean something
+// else to some readers of the URL, and the blank cannot stand in it at all.
 bool IsUnreserved(unsigned char c) { return IsAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
 // What an addr-spec in a mailto: may hold as it is (RFC 6068 "qchar" less
 // the comma, which would separate two addresses), and the "@".
 bool KeepsInAddress(unsigned char c) {
   return IsUnreserved(c) || c == '@' || std::string_view("!$'()*+;:").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// Every byte keep refuses as %XX. A subject keeps only the unreserved
-// characters: "+", "&", "=" and "#" would mean something else to some
-// readers of the URL, and the blank cannot stand in it at all.
-template <typename Keep>
-std::string PercentEncoded(std::string_view text, Keep keep) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (keep(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string DomainOf(const std::string& address) {
@@ -118,8 +102,8 @@ std::string ListIdentifier(const std::string& list_name, const std::string& retu
 std::string UnsubscribeMailto(const std::string& watched_address, const std::string& keyword) {
   const mail::TCheckedMailbox mailbox = mail::CheckMailbox(watched_address);
   if (!mailbox.Valid() || keyword.empty()) return "";
-  return "mailto:" + PercentEncoded(mailbox.address, KeepsInAddress) + "?subject=" +
-         PercentEncoded(keyword, IsUnreserved);
+  return "mailto:" + mail::PercentEncode(mailbox.address, KeepsInAddress) + "?subject=" +
+         mail::PercentEncode(keyword, IsUnreserved);
 }
 
 std::vector<std::string> ListHeaderLines(const std::string& list_name, const std::string& return_address,
