@@ -17,13 +17,13 @@ std::string ProgressBar(const RunProgress& p, int width) {
   std::string bar = "[" + std::string(filled, '#') + std::string(width - filled, '-') + "] ";
   const std::string number = std::to_string(percent) + "%";
   bar += std::string(4 - number.size(), ' ') + number;
-  bar += "  " + Grouped(p.entries_done) + " of " + Grouped(p.entries) + " subscribers";
+  bar += "  " + Grouped(p.entries_done) + " of " + Grouped(p.entries);
   return bar;
 }
 
 std::string ProgressLine(const RunProgress& p) {
-  return "Sent to " + Grouped(p.entries_done) + " of " + Grouped(p.entries) + " subscribers (" +
-         std::to_string(Percent(p)) + "%)";
+  return "Progress: " + Grouped(p.entries_done) + " of " + Grouped(p.entries) + " (" + std::to_string(Percent(p)) +
+         "%)";
 }
 
 void ProgressOutput::Show(const RunProgress& progress) {

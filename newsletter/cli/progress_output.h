@@ -10,9 +10,11 @@
 
 namespace newsletter::cli {
 
-// "[##########----------]  50%  500 of 1,000 subscribers"
+// Progress counts the list's entries whose turn is over, as the window's
+// status bar does; the summary at the end counts subscribers.
+// "[##########----------]  50%  500 of 1,000"
 std::string ProgressBar(const RunProgress& progress, int width = 30);
-// "Sent to 500 of 1,000 subscribers (50%)"
+// "Progress: 500 of 1,000 (50%)"
 std::string ProgressLine(const RunProgress& progress);
 
 class ProgressOutput {
