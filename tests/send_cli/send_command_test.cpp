@@ -2,6 +2,9 @@
 // command line that must be refused before anything is sent.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+
 #include "newsletter/cli/progress_output.h"
 #include "newsletter/cli/send_command.h"
 
@@ -112,6 +115,31 @@ TEST(ProgressOutputTest, ATerminalGetsOneRedrawnBarAFileOneLinePerPercent) {
   EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\n'), 1);  // ended once, after the last bar
   EXPECT_NE(drawn.find("\r[##############################] 100%  400 of 400\n"), std::string::npos)
       << drawn;
+}
+
+}  // namespace
+
+namespace {
+
+// As a shell or a package check asks it: no display, and Qt told to use one.
+TEST(PenwrightSendInfoTest, VersionAndHelpAnswerWithoutADisplay) {
+  const std::string program = std::string(PW_BINARY_DIR) + "/newsletter/cli/penwright-send";
+  struct Case {
+    const char* option;
+    const char* starts;
+  };
+  const Case cases[] = {{"--version", "penwright-send "}, {"--help", "Usage: penwright-send --list NAME"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    FILE* p = ::popen(("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" + program + "' " + c.option + " 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0) << out;
+    EXPECT_EQ(out.rfind(c.starts, 0), 0u) << out;
+  }
 }
 
 }  // namespace
