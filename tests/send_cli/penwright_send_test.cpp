@@ -148,22 +148,64 @@ TEST_F(PenwrightSendTest, ASavedNewsletterGoesToTheListAsTheWindowWouldSendIt) {
   EXPECT_FALSE(testsupport::Exists(ListFile("News", "run.journal")));  // a finished run keeps none
 }
 
-TEST_F(PenwrightSendTest, ABodyFileStartsWithTheListHeader) {
-  testsupport::SmtpSink sink;
-  SetOption("SMTP Server", sink.address());
-  MakeNews({"ann@example.org"});
-  SetListFlag(list_values::kUseHeader, true);
-  testsupport::WriteFile(ListFile("News", "header.txt"), "GARDEN NEWS\r\n");
-  const std::string text = Body("spring.txt", "Grüße an alle.\r\nSee you.\r\n");
+TEST_F(PenwrightSendTest, ABodyFileGoesInItsFormAfterTheListHeader) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* plain_starts;  // the plain body a reader shows
+    bool html;                 // an HTML alternative goes too
+  };
+  const Case cases[] = {
+      {"spring.txt", "Grüße an alle.\r\nSee you.\r\n", "GARDEN NEWS\r\nGrüße an alle.\r\nSee you.", false},
+      {"spring.HTML", "<html><body><p>Grüße an <b>alle</b>.</p><p>See you.</p></body></html>",
+       "GARDEN NEWS\r\nGrüße an alle.\r\nSee you.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testsupport::SmtpSink sink;
+    SetOption("SMTP Server", sink.address());
+    MakeNews({"ann@example.org"});
+    SetListFlag(list_values::kUseHeader, true);
+    testsupport::WriteFile(ListFile("News", "header.txt"), "GARDEN NEWS\r\n");
 
-  const Result r = Send({"--list", "News", "--body", text, "--subject", "Frühling"});
-  EXPECT_EQ(r.status, 0) << r.output;
-  const auto mails = sink.WaitForDeliveries(1);
-  ASSERT_EQ(mails.size(), 1u);
-  const PythonReading m = ReadWithPython(mails[0].message);
-  EXPECT_EQ(m.One("subject"), "Frühling");
-  EXPECT_TRUE(m.One("body").starts_with("GARDEN NEWS\r\nGrüße an alle.\r\nSee you.")) << m.One("body");
-  EXPECT_EQ(m.All("tree").size(), 1u);  // plain text alone, as an unformatted text goes
+    const Result r = Send({"--list", "News", "--body", Body(c.file, c.text), "--subject", "Frühling"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto mails = sink.WaitForDeliveries(1);
+    ASSERT_EQ(mails.size(), 1u);
+    const PythonReading m = ReadWithPython(mails[0].message);
+    EXPECT_EQ(m.One("subject"), "Frühling");
+    EXPECT_TRUE(m.One("body").starts_with(c.plain_starts)) << m.One("body");
+    const auto tree = m.All("tree");
+    EXPECT_EQ(std::find(tree.begin(), tree.end(), "text/html") != tree.end(), c.html) << testing::PrintToString(tree);
+  }
+}
+
+TEST_F(PenwrightSendTest, AModeOptionWinsOverTheListsSetting) {
+  struct Case {
+    const char* option;  // none: the list's own "Each Subscriber"
+    std::vector<std::vector<std::string>> envelopes;
+  };
+  const std::string owner = "owner@example.org";
+  const Case cases[] = {
+      {nullptr, {{"reader1@example.org"}, {"reader2@example.org"}, {"reader3@example.org"}}},
+      {"--single", {{owner, "reader1@example.org", "reader2@example.org", "reader3@example.org"}}},
+      {"--grouped", {{owner, "reader1@example.org", "reader2@example.org"}, {owner, "reader3@example.org"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option ? c.option : "the list's setting");
+    testsupport::SmtpSink sink;
+    SetOption("SMTP Server", sink.address());
+    MakeNews(Readers(3));
+    SetListFlag(list_values::kEachSubscriber, true);
+    SetListNumber(list_values::kGroupSize, 2);
+    std::vector<std::string> args{"--list", "News", "--body", Body("b.txt", "Hello"), "--subject", "Hi"};
+    if (c.option) args.push_back(c.option);
+    const Result r = Send(args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<std::vector<std::string>> envelopes;
+    for (const auto& d : sink.WaitForDeliveries(c.envelopes.size())) envelopes.push_back(d.rcpt_to);
+    EXPECT_EQ(envelopes, c.envelopes);
+  }
 }
 
 TEST_F(PenwrightSendTest, EachOutcomeHasItsExitStatus) {
