@@ -3,6 +3,7 @@
 #include "newsletter/rtf_text.h"
 
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "platform/files.h"
@@ -26,18 +27,38 @@ QString DecodeText(const std::string& bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-void LoadEditorBytes(QTextEdit& editor, const std::string& bytes) {
+namespace {
+// A file's bytes as the text a document loads: the editor's rich-text form,
+// or else plain text.
+struct DocumentText {
+  bool rich = false;
+  QString text;
+};
+
+DocumentText ReadDocumentBytes(const std::string& bytes) {
   // A NUL ends a text file's text, as for every other text file here.
   std::string text = bytes.substr(0, bytes.find('\0'));
-  if (IsRichTextDocument(text)) {
-    editor.setHtml(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  } else if (IsRtfDocument(text)) {
+  if (IsRichTextDocument(text)) return {true, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))};
+  if (IsRtfDocument(text)) {
     // Saved by an earlier Windows version: its text comes back, its fonts
     // and colours do not.
     std::string plain = RtfToText(text);
-    editor.setPlainText(QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size())));
-  } else
-    editor.setPlainText(DecodeText(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    return {false, QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()))};
+  }
+  return {false, DecodeText(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'))};
+}
+}  // namespace
+
+void LoadEditorBytes(QTextEdit& editor, const std::string& bytes) {
+  const DocumentText loaded = ReadDocumentBytes(bytes);
+  if (loaded.rich) editor.setHtml(loaded.text);
+  else editor.setPlainText(loaded.text);
+}
+
+void LoadDocumentBytes(QTextDocument& document, const std::string& bytes) {
+  const DocumentText loaded = ReadDocumentBytes(bytes);
+  if (loaded.rich) document.setHtml(loaded.text);
+  else document.setPlainText(loaded.text);
 }
 
 void LoadEditorFile(QTextEdit& editor, const std::string& path) {

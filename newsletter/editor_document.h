@@ -8,6 +8,7 @@
 #include <QString>
 #include <string>
 
+class QTextDocument;
 class QTextEdit;
 
 namespace newsletter {
@@ -20,6 +21,9 @@ QString DecodeText(const std::string& bytes);
 
 // Replaces the editor's content by the file's (rich or plain, as above).
 void LoadEditorBytes(QTextEdit& editor, const std::string& bytes);
+// The same for a document without an editor, as penwright-send loads a
+// saved newsletter: the document holds what the editor would.
+void LoadDocumentBytes(QTextDocument& document, const std::string& bytes);
 // Reads path and loads it; EInOutError naming the file when it cannot be read.
 void LoadEditorFile(QTextEdit& editor, const std::string& path);
 // The editor's document in its saved form.

@@ -36,6 +36,10 @@ class Mailer : public MailDelivery, public transport::TSmtpEvents {
   virtual void Cancel() = 0;
 };
 
+// How long the client waits for the server before it gives up, unless the
+// user chose otherwise (the window's "SMTP Timeout").
+inline constexpr int kDefaultSmtpTimeoutSeconds = 120;
+
 // The real mailer of the program (a transport::TSmtpSession).
 std::shared_ptr<Mailer> MakeSmtpMailer();
 

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "newsletter/mailer.h"
 #include "ui/icons.h"
 
 namespace newsletter {
@@ -158,7 +159,7 @@ void CreateClientArea(QMainWindow& window, MainWindowControls& c) {
   c.SpinEdit1 = new QSpinBox(c.Client);
   c.SpinEdit1->setObjectName("SpinEdit1");
   c.SpinEdit1->setRange(10, 5000);
-  c.SpinEdit1->setValue(120);
+  c.SpinEdit1->setValue(kDefaultSmtpTimeoutSeconds);
   c.SpinEdit1->setToolTip("Modifies SMTP time value (seconds)");
   c.SpinEdit1->resize(80, 26);
   c.Label2->setBuddy(c.SpinEdit1);

@@ -54,7 +54,7 @@ std::optional<RunJournalContents> Read(const std::string& path, QString& failure
 
 RunPlan PlanRun(QWidget* owner, const std::string& journal_path, const std::vector<std::string>& entries,
                 const RunIdentity& fresh, bool resume_chosen) {
-  RunPlan fresh_plan{.cancelled = false, .to_send = entries, .run = fresh, .served_before = {}};
+  RunPlan fresh_plan = FreshPlan(entries, fresh);
   RunPlan cancelled{.cancelled = true, .to_send = {}, .run = {}, .served_before = {}};
   QString failure;
   const auto journal = Read(journal_path, failure);
@@ -70,20 +70,14 @@ RunPlan PlanRun(QWidget* owner, const std::string& journal_path, const std::vect
   }
   if (!journal) return fresh_plan;
 
-  std::vector<std::string> left = NotYetServed(entries, journal->served);
+  RunPlan resume = ResumePlan(*journal, entries, fresh);
   // Everyone on the list was served: the run was done, only the journal's
   // removal did not happen.
-  if (left.empty()) {
+  if (resume.to_send.empty()) {
     DiscardRunJournal(journal_path);
     return fresh_plan;
   }
   const bool same_newsletter = journal->run.content == fresh.content;
-  RunPlan resume{.cancelled = false, .to_send = std::move(left), .run = journal->run,
-                 .served_before = journal->served};
-  // What goes out now is what the journal must name from here on.
-  resume.run.subject = fresh.subject;
-  resume.run.mode = fresh.mode;
-  resume.run.content = fresh.content;
   if (resume_chosen && same_newsletter) return resume;
 
   QString details;

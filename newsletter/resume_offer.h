@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "newsletter/run_journal.h"
+#include "newsletter/run_plan.h"
 
 class QWidget;
 
 namespace newsletter {
-
-// What a send goes to, and what its journal starts with.
-struct RunPlan {
-  bool cancelled = false;              // the user chose to send nothing
-  std::vector<std::string> to_send;    // the entries the run walks
-  RunIdentity run;                     // the journal's header
-  std::vector<std::string> served_before;  // entries a stopped run served
-};
 
 // At Send Now. Without a journal: the fresh run over all entries. With one
 // that still has subscribers to serve: Resume sends to those (the journal

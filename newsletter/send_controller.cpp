@@ -13,6 +13,7 @@
 #include "newsletter/resume_offer.h"
 #include "newsletter/run_journal.h"
 #include "newsletter/run_notice.h"
+#include "newsletter/run_plan.h"
 #include "newsletter/run_summary.h"
 #include "newsletter/send_run.h"
 #include "newsletter/subscribers_controller.h"
@@ -26,19 +27,6 @@
 #include "ui/modal.h"
 
 namespace newsletter {
-
-namespace {
-// The run's mode as its journal names it: a stopped run is offered for
-// resuming in the mode it was sent in.
-std::string ModeName(SendMode mode) {
-  switch (mode) {
-    case SendMode::Single: return "single";
-    case SendMode::Grouped: return "grouped";
-    case SendMode::EachSubscriber: return "each";
-  }
-  return "single";
-}
-}  // namespace
 
 SendController::SendController(WindowContext& context, QSpinBox* timeout, SubscribersController& subscribers,
                                DocumentsController& documents, settings::FieldHelp& help)
@@ -171,14 +159,7 @@ void SendController::SendNow1Click() {
   const std::string journal_path = datafolder::RunJournal(settings.data_folder, list);
   RunPlan plan{.cancelled = false, .to_send = entries, .run = {}, .served_before = {}};
   if (journalled) {
-    const std::string subject = platform::CutShortString(documents_.Subject());
-    // A change of formatting alone makes another newsletter too.
-    std::vector<std::string> fingerprinted = content.body;
-    if (!content.html.empty()) fingerprinted.push_back(content.html);
-    const RunIdentity fresh{.list = list, .subject = subject, .mode = ModeName(options.Mode()),
-                            .content = ContentFingerprint(subject, fingerprinted, documents_.Attachments()),
-                            .started = static_cast<std::int64_t>(std::time(nullptr)),
-                            .total = static_cast<int>(entries.size())};
+    const RunIdentity fresh = FreshRunIdentity(list, content, options.Mode(), entries.size());
     plan = PlanRun(context_.Window(), journal_path, entries, fresh, resume_chosen_list_ == list);
     if (plan.cancelled) return;
     resume_chosen_list_.clear();
@@ -281,21 +262,7 @@ void SendController::SendNow1Click() {
   SetRunState(RunState::Idle);
 }
 
-void SendController::CloseJournal(TRunJournal* journal, const RunPlan& plan) {
-  if (!journal) return;
-  // Kept when a resume could use it: some were served and some not. A run
-  // that served everyone (and failed after its last transaction, at the
-  // closing QUIT) leaves nobody to resume for; a fresh run that served
-  // nobody leaves what a new Send Now does anyway.
-  const bool all = journal->ServedHere() >= plan.to_send.size();
-  const bool none_ever = journal->ServedHere() == 0 && plan.served_before.empty();
-  if (!all && !none_ever) return;
-  try {
-    journal->Finish();
-  } catch (const std::exception&) {
-    // The next offer finds everyone served, or nobody, and removes it then.
-  }
-}
+void SendController::CloseJournal(TRunJournal* journal, const RunPlan& plan) { CloseStoppedJournal(journal, plan); }
 
 void SendController::OfferStoppedRun() {
   const std::string list = context_.SelectedList();

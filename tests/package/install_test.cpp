@@ -61,6 +61,7 @@ TEST(Install, TheDataFolderGetsTheHelpTextsOnce) {
     EXPECT_EQ(testsupport::ReadFile(data + "/data/notes.txt"), "mine");
     EXPECT_TRUE(fs::exists(data + "/penwright"));
     EXPECT_TRUE(fs::exists(home + "/.local/bin/sifter"));
+    EXPECT_TRUE(fs::exists(home + "/.local/bin/penwright-send"));
     const std::string entry = testsupport::ReadFile(home + "/.local/share/applications/penwright.desktop");
     EXPECT_NE(entry.find("\nExec=" + home + "/.local/bin/penwright %f\n"), std::string::npos) << entry;
     EXPECT_TRUE(fs::exists(home + "/.local/share/icons/hicolor/48x48/apps/penwright.png"));

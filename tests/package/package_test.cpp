@@ -85,6 +85,7 @@ TEST_F(PackageTest, UnpackedItHoldsEverythingADesktopNeeds) {
   const char* files[] = {
       "usr/bin/penwright",
       "usr/bin/sifter",
+      "usr/bin/penwright-send",
       "usr/bin/penwright-settings",
       "usr/share/applications/penwright.desktop",
       "usr/share/applications/sifter.desktop",
@@ -95,6 +96,7 @@ TEST_F(PackageTest, UnpackedItHoldsEverythingADesktopNeeds) {
       "usr/share/metainfo/org.penwright.Sifter.metainfo.xml",
       "usr/share/man/man1/penwright.1.gz",
       "usr/share/man/man1/sifter.1.gz",
+      "usr/share/man/man1/penwright-send.1.gz",
       "usr/share/man/man1/penwright-settings.1.gz",
       "usr/share/penwright/penwright.html",
       "usr/share/penwright/doc/ml.dat",
