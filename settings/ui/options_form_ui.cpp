@@ -98,6 +98,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
   CreateSubscriptionGroup();
   CreateReplyGroup();
   CreateSafetyGroup();
+  CreateSendingGroup();
 
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(6, 0, 6, 6);
@@ -109,6 +110,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
   top->addLayout(upper);
   top->addWidget(GroupBox3, 1);
   top->addWidget(GroupBox4);
+  top->addWidget(GroupBox5);
   // The dialog's own size, grown where the desktop's font needs more room.
   setFixedSize(sizeHint().expandedTo(QSize(623, 417)));
 

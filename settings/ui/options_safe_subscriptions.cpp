@@ -14,8 +14,13 @@
 #include "settings/confirmation_texts.h"
 #include "settings/data_layout.h"
 #include "settings/ui/options_form.h"
+#include "ui/modal.h"
 
 namespace settings {
+
+namespace {
+const char* const kConfirmationTextHelp = "conftext.dat";
+}  // namespace
 
 void TOptionsForm::CreateSafetyGroup() {
   GroupBox4 = new QGroupBox(" Safe Subscriptions ", this);
@@ -83,8 +88,11 @@ void TOptionsForm::CreateSafetyGroup() {
   connect(ConfirmSubscriptions, &QCheckBox::toggled, this, [this] { SafetyChecksChange(); });
   connect(ConfirmUnsubscriptions, &QCheckBox::toggled, this, [this] { SafetyChecksChange(); });
   connect(HandleBounces, &QCheckBox::toggled, this, [this] { SafetyChecksChange(); });
-  connect(EditConfirmSubscribe, &QPushButton::clicked, this, [this] { EditConfirmationText(false); });
-  connect(EditConfirmUnsubscribe, &QPushButton::clicked, this, [this] { EditConfirmationText(true); });
+  // A list name that cannot be a folder raises: shown, never let out of the slot.
+  connect(EditConfirmSubscribe, &QPushButton::clicked, this,
+          [this] { ui::Guarded(this, [&] { EditConfirmationText(false); }); });
+  connect(EditConfirmUnsubscribe, &QPushButton::clicked, this,
+          [this] { ui::Guarded(this, [&] { EditConfirmationText(true); }); });
   SafetyChecksChange();
 }
 
@@ -115,6 +123,10 @@ void TOptionsForm::SafetyChecksChange() {
 }
 
 void TOptionsForm::EditConfirmationText(bool unsubscribe) {
+  if (InHelpMode()) {
+    callhelp(kConfirmationTextHelp);
+    return;
+  }
   const std::string list = ListName();
   if (list.empty()) return;
   CheckListName(list);
