@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "settings/ui/options_form.h"
 
@@ -31,20 +32,21 @@ void TOptionsForm::CreateSendingGroup() {
   // 0 is stored as such and read as no limit: the box says so in words.
   MessagesPerMinute->setSpecialValueText("No limit");
 
-  auto* row = new QHBoxLayout(GroupBox5);
-  row->setContentsMargins(8, 6, 8, 6);
-  row->setSpacing(6);
-  row->addWidget(EachSubscriber);
-  row->addStretch();
+  auto* rows = new QVBoxLayout(GroupBox5);
+  rows->setContentsMargins(8, 6, 8, 6);
+  rows->setSpacing(3);
+  rows->addWidget(EachSubscriber);
+  auto* numbers = new QHBoxLayout;
   auto* size_label = new QLabel("Group Size", GroupBox5);
   size_label->setBuddy(GroupSize);
-  row->addWidget(size_label);
-  row->addWidget(GroupSize);
-  row->addSpacing(12);
+  numbers->addWidget(size_label);
+  numbers->addWidget(GroupSize);
+  numbers->addStretch();
   auto* rate_label = new QLabel("Messages Per Minute", GroupBox5);
   rate_label->setBuddy(MessagesPerMinute);
-  row->addWidget(rate_label);
-  row->addWidget(MessagesPerMinute);
+  numbers->addWidget(rate_label);
+  numbers->addWidget(MessagesPerMinute);
+  rows->addLayout(numbers);
 
   connect(EachSubscriber, &QCheckBox::toggled, this, [this] { SendingChecksChange(); });
   SendingChecksChange();
