@@ -74,7 +74,9 @@ TListPacing ReadListPacing(TRegistry& reg, std::vector<std::string>* unsound) {
       n = Read(reg, value);
     } catch (const platform::EConvertError&) {
     }
-    if (n >= low && n <= high) return n;
+    // A run takes any larger number; only the dialog's box stops at high.
+    if (n > high) return high;
+    if (n >= low) return n;
     if (unsound) unsound->push_back(value.name);
     return fallback;
   };

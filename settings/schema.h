@@ -248,8 +248,9 @@ void ForEachListSafetyValue(const TListSafety& s, F&& put) {
 
 // The list's pacing values from the list key open in reg, each only when it
 // exists: absent is off or the default. A stored number a send run would
-// refuse (no whole number, below its lowest, above its highest) reads as the
-// default, and its name is added to unsound when given.
+// refuse (no whole number, or below its lowest) reads as the default, and
+// its name is added to unsound when given; one above the highest the dialog
+// shows reads as that highest.
 TListPacing ReadListPacing(TRegistry& reg, std::vector<std::string>* unsound = nullptr);
 // Calls put(value, data) for each of the three pacing values.
 template <class F>

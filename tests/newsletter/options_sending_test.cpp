@@ -136,6 +136,13 @@ TEST_F(OptionsSendingTest, AValueASendRunRefusesIsReplacedByWhatTheDialogShows) 
   d->button2->trigger();
   EXPECT_EQ(StoredPacing("News"), (std::vector<std::string>{"absent", "5", "0"}));
   EXPECT_NO_THROW(newsletter::ReadSendOptions("News"));
+
+  // One a run takes, though larger than the box goes, is left as stored.
+  Store("News", "Group Size", "250000");
+  auto again = NewDialog("News");
+  EXPECT_EQ(again->GroupSize->value(), settings::TListPacing::kMaxGroupSize);
+  again->button2->trigger();
+  EXPECT_EQ(Stored("News", "Group Size"), "250000");
 }
 
 TEST_F(OptionsSendingTest, FieldHelpOfTheNewControlsAndTheTextButtons) {

@@ -285,7 +285,11 @@ TEST(Schema, ListPacingValues) {
        {"Group Size", "Messages Per Minute"}},
       {"below the lowest", {{"Group Size", "0"}, {"Messages Per Minute", "-1"}}, {}, TListPacing{},
        {"Group Size", "Messages Per Minute"}},
-      {"above the highest", {{"Group Size", "100001"}}, {}, TListPacing{}, {"Group Size"}},
+      {"above the highest: a run takes it, the dialog shows its highest",
+       {{"Group Size", "100001"}, {"Messages Per Minute", "2000000"}},
+       {},
+       {false, 100000, 100000},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
