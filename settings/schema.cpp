@@ -64,6 +64,27 @@ TListSafety ReadListSafety(TRegistry& reg) {
   return out;
 }
 
+TListPacing ReadListPacing(TRegistry& reg, std::vector<std::string>* unsound) {
+  TListPacing out;
+  out.each_subscriber = ReadIfExists(reg, list_values::kEachSubscriber).value_or(false);
+  auto number = [&](TNumber value, int fallback, int low, int high) {
+    if (!reg.ValueExists(value.name)) return fallback;
+    int n = low - 1;
+    try {
+      n = Read(reg, value);
+    } catch (const platform::EConvertError&) {
+    }
+    // A run takes any larger number; only the dialog's box stops at high.
+    if (n > high) return high;
+    if (n >= low) return n;
+    if (unsound) unsound->push_back(value.name);
+    return fallback;
+  };
+  out.group_size = number(list_values::kGroupSize, TListPacing::kDefaultGroupSize, 1, TListPacing::kMaxGroupSize);
+  out.messages_per_minute = number(list_values::kMessagesPerMinute, 0, 0, TListPacing::kMaxMessagesPerMinute);
+  return out;
+}
+
 void WriteListSettings(TRegistry& reg, const TListSettings& list) {
   reg.OpenKey(ListKey(list.name), true);
   ForEachListValue(list, [&](auto value, const auto& data) { Write(reg, value, data); });

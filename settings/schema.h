@@ -25,6 +25,7 @@
 #include <concepts>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/registry.h"
 
@@ -119,7 +120,7 @@ inline constexpr TNumber kBounceLimit{"Bounce Limit"};  // permanent failures, o
 // Send runs of this list: one message per subscriber, To that subscriber
 // (off when absent); the entries per message of a grouped run (5 when
 // absent); at most this many messages a minute (0 or absent: no limit).
-// Written by no part of the system; the user sets them.
+// Edited by the options dialog, which writes them only when set.
 inline constexpr TFlag kEachSubscriber{"Each Subscriber"};
 inline constexpr TNumber kGroupSize{"Group Size"};
 inline constexpr TNumber kMessagesPerMinute{"Messages Per Minute"};
@@ -195,6 +196,17 @@ struct TListSafety {
   bool operator==(const TListSafety&) const = default;
 };
 
+// How a list's send runs go out.
+struct TListPacing {
+  static constexpr int kDefaultGroupSize = 5;
+  static constexpr int kMaxGroupSize = 100000;
+  static constexpr int kMaxMessagesPerMinute = 100000;
+  bool each_subscriber = false;
+  int group_size = kDefaultGroupSize;  // 1..kMaxGroupSize
+  int messages_per_minute = 0;         // 0 (no limit)..kMaxMessagesPerMinute
+  bool operator==(const TListPacing&) const = default;
+};
+
 // The settings of one mailing list.
 struct TListSettings {
   std::string name;
@@ -209,6 +221,7 @@ struct TListSettings {
   bool use_header = false;
   bool use_signature = false;
   TListSafety safety = {};
+  TListPacing pacing = {};
 };
 
 // What the watcher reads at the start of a list's turn in a cycle: opens the
@@ -231,6 +244,20 @@ void ForEachListSafetyValue(const TListSafety& s, F&& put) {
   put(list_values::kConfirmationDays, s.confirmation_days);
   put(list_values::kHandleBounces, s.handle_bounces);
   put(list_values::kBounceLimit, s.bounce_limit);
+}
+
+// The list's pacing values from the list key open in reg, each only when it
+// exists: absent is off or the default. A stored number a send run would
+// refuse (no whole number, or below its lowest) reads as the default, and
+// its name is added to unsound when given; one above the highest the dialog
+// shows reads as that highest.
+TListPacing ReadListPacing(TRegistry& reg, std::vector<std::string>* unsound = nullptr);
+// Calls put(value, data) for each of the three pacing values.
+template <class F>
+void ForEachListPacingValue(const TListPacing& p, F&& put) {
+  put(list_values::kEachSubscriber, p.each_subscriber);
+  put(list_values::kGroupSize, p.group_size);
+  put(list_values::kMessagesPerMinute, p.messages_per_minute);
 }
 
 // Calls put(value, data) for each of the ten values the options dialog

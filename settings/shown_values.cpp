@@ -44,23 +44,38 @@ void SaveListSettings(TRegistry& reg, const TListSettings& list, TShownValues& s
   ForEachListValue(list, [&](auto value, const auto& data) { shown.Save(reg, value, data); });
 }
 
-namespace {
-std::string Text(bool flag) { return flag ? "1" : "0"; }
-std::string Text(int number) { return std::to_string(number); }
-}  // namespace
-
 void RememberListSafety(TShownValues& shown, const TListSafety& safety) {
   ForEachListSafetyValue(safety, [&](auto value, const auto& data) { shown.Remember(value, data); });
 }
 
-void SaveListSafety(TRegistry& reg, const TListSafety& safety, TShownValues& shown) {
+namespace {
+std::string Text(bool flag) { return flag ? "1" : "0"; }
+std::string Text(int number) { return std::to_string(number); }
+
+// Writes a value the key lacks only when it differs from its default, so a
+// list saved without touching these keeps lacking them.
+template <class T, class ForEach>
+void SaveUnlessDefault(TRegistry& reg, const T& values, TShownValues& shown, ForEach for_each) {
   // The defaults in the order the values come, to tell which differ.
   std::vector<std::string> defaults;
-  ForEachListSafetyValue(TListSafety{}, [&](auto, const auto& data) { defaults.push_back(Text(data)); });
+  for_each(T{}, [&](auto, const auto& data) { defaults.push_back(Text(data)); });
   size_t i = 0;
-  ForEachListSafetyValue(safety, [&](auto value, const auto& data) {
+  for_each(values, [&](auto value, const auto& data) {
     if (Text(data) != defaults[i++] || reg.ValueExists(value.name)) shown.Save(reg, value, data);
   });
+}
+}  // namespace
+
+void SaveListSafety(TRegistry& reg, const TListSafety& safety, TShownValues& shown) {
+  SaveUnlessDefault(reg, safety, shown, [](const TListSafety& s, auto&& put) { ForEachListSafetyValue(s, put); });
+}
+
+void RememberListPacing(TShownValues& shown, const TListPacing& pacing) {
+  ForEachListPacingValue(pacing, [&](auto value, const auto& data) { shown.Remember(value, data); });
+}
+
+void SaveListPacing(TRegistry& reg, const TListPacing& pacing, TShownValues& shown) {
+  SaveUnlessDefault(reg, pacing, shown, [](const TListPacing& p, auto&& put) { ForEachListPacingValue(p, put); });
 }
 
 }  // namespace settings

@@ -73,5 +73,8 @@ void SaveListSettings(TRegistry& reg, const TListSettings& list, TShownValues& s
 // list saved without touching them stays as it was before they existed.
 void RememberListSafety(TShownValues& shown, const TListSafety& safety);
 void SaveListSafety(TRegistry& reg, const TListSafety& safety, TShownValues& shown);
+// Likewise for the three pacing values.
+void RememberListPacing(TShownValues& shown, const TListPacing& pacing);
+void SaveListPacing(TRegistry& reg, const TListPacing& pacing, TShownValues& shown);
 
 }  // namespace settings

@@ -42,6 +42,16 @@ const std::vector<HelpTrigger>& OptionsHelpTriggers() {
       {"Edit7", HelpEvent::Click, "re.dat"},             {"Edit8", HelpEvent::Click, "sn.dat"},
       {"CheckBox6", HelpEvent::FocusIn, "uhnl.dat"},     {"CheckBox7", HelpEvent::FocusIn, "usnl.dat"},
       {"CheckBox4", HelpEvent::FocusIn, "aun.dat"},
+      {"ConfirmSubscriptions", HelpEvent::Click, "confsub.dat"},
+      {"ConfirmUnsubscriptions", HelpEvent::Click, "confuns.dat"},
+      {"ConfirmationDays", HelpEvent::Click, "confdays.dat"},
+      {"HandleBounces", HelpEvent::Click, "bounces.dat"},
+      {"BounceLimit", HelpEvent::Click, "bnclimit.dat"},
+      {"EachSubscriber", HelpEvent::Click, "eachsub.dat"},
+      {"GroupSize", HelpEvent::Click, "grpsize.dat"},
+      {"MessagesPerMinute", HelpEvent::Click, "permin.dat"},
+      // The two confirmation text buttons (conftext.dat) check help mode in
+      // their own click handler, since their command must not run then.
   };
   return t;
 }
@@ -51,7 +61,10 @@ const std::vector<const char*>& OptionsHelpControls() {
       "ComboBox1", "Edit1",     "Edit2",     "Edit3",     "Edit4",     "Edit5",     "Edit6",     "Edit7",
       "Edit8",     "Edit9",     "Edit10",    "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",
       "CheckBox6", "CheckBox7", "CheckBox8", "SpinEdit1", "button1",   "button2",   "memo1",     "memo2",
-      "GroupBox1", "GroupBox2", "GroupBox3", "Button6",   "Button8"};
+      "GroupBox1", "GroupBox2", "GroupBox3", "Button6",   "Button8",
+      "GroupBox4", "ConfirmSubscriptions", "ConfirmUnsubscriptions", "ConfirmationDays", "EditConfirmSubscribe",
+      "EditConfirmUnsubscribe", "HandleBounces", "BounceLimit",
+      "GroupBox5", "EachSubscriber", "GroupSize", "MessagesPerMinute"};
   return c;
 }
 

@@ -122,6 +122,7 @@ TListSettings TOptionsForm::EditedList() const {
   edited.use_header = CheckBox6->isChecked();
   edited.use_signature = CheckBox7->isChecked();
   edited.safety = EditedSafety();
+  edited.pacing = EditedPacing();
   return edited;
 }
 
@@ -240,6 +241,8 @@ void TOptionsForm::ComboBox1Change() {
   flag(CheckBox4, list_values::kAppendUnsubscribe);
   flag(CheckBox3, list_values::kDelete);
   ShowSafety(ReadListSafety(reg));
+  std::vector<std::string> unsound_pacing;
+  ShowPacing(ReadListPacing(reg, &unsound_pacing));
 
   const std::string subscribe_reply = datafolder::SubscribeReply(data_folder_, list);
   if (CheckBox1->isChecked() && platform::FileExists(subscribe_reply)) {
@@ -253,6 +256,9 @@ void TOptionsForm::ComboBox1Change() {
   }
   RememberListSettings(list_shown_, EditedList());
   RememberListSafety(list_shown_, EditedSafety());
+  RememberListPacing(list_shown_, EditedPacing());
+  // A send run refuses such a value; Save puts what the dialog shows instead.
+  for (const auto& name : unsound_pacing) list_shown_.Forget(name.c_str());
 }
 
 void TOptionsForm::button5Click() {
@@ -262,6 +268,7 @@ void TOptionsForm::button5Click() {
   CheckBox4->setChecked(true);
   CheckBox3->setChecked(true);
   ShowSafety(TListSafety{});
+  ShowPacing(TListPacing{});
 }
 
 // The list name becomes a settings key and a folder name: a separator or a
@@ -291,6 +298,7 @@ void TOptionsForm::button2Click() {
   if (!platform::SameTextAscii(list, shown_list_)) ForgetShownList(list);
   SaveListSettings(reg, EditedList(), list_shown_);
   SaveListSafety(reg, EditedSafety(), list_shown_);
+  SaveListPacing(reg, EditedPacing(), list_shown_);
   platform::CreateDir(datafolder::ListFolder(data_folder_, list));
   // The watcher reads these while it runs: replace them whole, never half.
   const std::string subscribe_reply = datafolder::SubscribeReply(data_folder_, list);

@@ -169,6 +169,12 @@ class TOptionsForm : public QDialog {
   // default text first when the list has none yet.
   void EditConfirmationText(bool unsubscribe);
 
+  // " Sending " (options_sending.cpp)
+  QGroupBox* GroupBox5 = nullptr;
+  QCheckBox* EachSubscriber = nullptr;
+  QSpinBox* GroupSize = nullptr;
+  QSpinBox* MessagesPerMinute = nullptr;  // 0 shows as "No limit"
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -182,6 +188,11 @@ class TOptionsForm : public QDialog {
   void ShowSafety(const TListSafety& safety);
   // The numbers and text buttons are usable while their option is on.
   void SafetyChecksChange();
+  void CreateSendingGroup();
+  TListPacing EditedPacing() const;
+  void ShowPacing(const TListPacing& pacing);
+  // The group size is usable unless each subscriber gets their own message.
+  void SendingChecksChange();
   // Raises when the list name cannot be a folder name.
   static void CheckListName(const std::string& list);
   void ConnectHandlers();

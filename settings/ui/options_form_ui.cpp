@@ -98,17 +98,24 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
   CreateSubscriptionGroup();
   CreateReplyGroup();
   CreateSafetyGroup();
+  CreateSendingGroup();
 
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(6, 0, 6, 6);
   top->setSpacing(4);
   top->addWidget(ToolBar1);
   auto* upper = new QHBoxLayout;
+  // The list's own groups share the column under its subscription details,
+  // which the server details are taller than: the dialog stays low enough
+  // for a small screen.
+  auto* list_column = new QVBoxLayout;
+  list_column->addWidget(GroupBox2, 1);
+  list_column->addWidget(GroupBox4);
+  list_column->addWidget(GroupBox5);
   upper->addWidget(GroupBox1, 1);
-  upper->addWidget(GroupBox2, 1);
+  upper->addLayout(list_column, 1);
   top->addLayout(upper);
   top->addWidget(GroupBox3, 1);
-  top->addWidget(GroupBox4);
   // The dialog's own size, grown where the desktop's font needs more room.
   setFixedSize(sizeHint().expandedTo(QSize(623, 417)));
 

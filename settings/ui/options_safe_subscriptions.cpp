@@ -2,20 +2,25 @@
 // requests, its days, bounce handling and its limit, and the editors of the
 // two confirmation texts.
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "settings/confirmation_texts.h"
 #include "settings/data_layout.h"
 #include "settings/ui/options_form.h"
+#include "ui/modal.h"
 
 namespace settings {
+
+namespace {
+const char* const kConfirmationTextHelp = "conftext.dat";
+}  // namespace
 
 void TOptionsForm::CreateSafetyGroup() {
   GroupBox4 = new QGroupBox(" Safe Subscriptions ", this);
@@ -52,25 +57,28 @@ void TOptionsForm::CreateSafetyGroup() {
   BounceLimit = spin("BounceLimit", 1, 100, TListSafety::kDefaultBounceLimit,
                      "Permanent failures, on different days, after which an address is removed");
 
-  auto* grid = new QGridLayout(GroupBox4);
-  grid->setContentsMargins(8, 6, 8, 6);
-  grid->setVerticalSpacing(3);
-  grid->setHorizontalSpacing(12);
+  // Four short rows: the group sits in the list's column of the dialog.
+  auto* rows = new QVBoxLayout(GroupBox4);
+  rows->setContentsMargins(8, 6, 8, 6);
+  rows->setSpacing(3);
+  auto* confirm = new QHBoxLayout;
+  confirm->addWidget(ConfirmSubscriptions);
+  confirm->addWidget(ConfirmUnsubscriptions);
+  confirm->addStretch();
+  rows->addLayout(confirm);
   auto* days = new QHBoxLayout;
-  days->addWidget(ConfirmSubscriptions);
-  days->addWidget(ConfirmUnsubscriptions);
-  days->addStretch();
   auto* days_label = new QLabel("Days to Confirm", GroupBox4);
   days_label->setBuddy(ConfirmationDays);
   days->addWidget(days_label);
   days->addWidget(ConfirmationDays);
-  grid->addLayout(days, 0, 0);
+  days->addStretch();
+  rows->addLayout(days);
   auto* texts = new QHBoxLayout;
   texts->addWidget(new QLabel("Confirmation texts:", GroupBox4));
   texts->addWidget(EditConfirmSubscribe);
   texts->addWidget(EditConfirmUnsubscribe);
   texts->addStretch();
-  grid->addLayout(texts, 1, 0);
+  rows->addLayout(texts);
   auto* bounces = new QHBoxLayout;
   bounces->addWidget(HandleBounces);
   bounces->addStretch();
@@ -78,13 +86,16 @@ void TOptionsForm::CreateSafetyGroup() {
   limit_label->setBuddy(BounceLimit);
   bounces->addWidget(limit_label);
   bounces->addWidget(BounceLimit);
-  grid->addLayout(bounces, 0, 1);
+  rows->addLayout(bounces);
 
   connect(ConfirmSubscriptions, &QCheckBox::toggled, this, [this] { SafetyChecksChange(); });
   connect(ConfirmUnsubscriptions, &QCheckBox::toggled, this, [this] { SafetyChecksChange(); });
   connect(HandleBounces, &QCheckBox::toggled, this, [this] { SafetyChecksChange(); });
-  connect(EditConfirmSubscribe, &QPushButton::clicked, this, [this] { EditConfirmationText(false); });
-  connect(EditConfirmUnsubscribe, &QPushButton::clicked, this, [this] { EditConfirmationText(true); });
+  // A list name that cannot be a folder raises: shown, never let out of the slot.
+  connect(EditConfirmSubscribe, &QPushButton::clicked, this,
+          [this] { ui::Guarded(this, [&] { EditConfirmationText(false); }); });
+  connect(EditConfirmUnsubscribe, &QPushButton::clicked, this,
+          [this] { ui::Guarded(this, [&] { EditConfirmationText(true); }); });
   SafetyChecksChange();
 }
 
@@ -115,6 +126,10 @@ void TOptionsForm::SafetyChecksChange() {
 }
 
 void TOptionsForm::EditConfirmationText(bool unsubscribe) {
+  if (InHelpMode()) {
+    callhelp(kConfirmationTextHelp);
+    return;
+  }
   const std::string list = ListName();
   if (list.empty()) return;
   CheckListName(list);

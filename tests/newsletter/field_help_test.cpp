@@ -118,7 +118,7 @@ TEST(HelpTables, EveryListedHelpFileShipsWithTheProgram) {
   std::vector<std::string> files = {"attbut.dat", "delbut.dat"};
   for (const auto* table : {&settings::MainWindowHelpTriggers(), &settings::OptionsHelpTriggers()})
     for (const auto& t : *table) files.push_back(t.file);
-  EXPECT_EQ(files.size(), 25u);
+  EXPECT_EQ(files.size(), 33u);
   for (const auto& f : files) {
     SCOPED_TRACE(f);
     std::string path = std::string(PW_SOURCE_DIR) + "/data/doc/" + f;

@@ -258,5 +258,51 @@ TEST(Schema, ListSafetyValues) {
   EXPECT_FALSE(reg.ReadBool("Handle Bounces"));
 }
 
+// The dialog shows what a send run would use, and names the stored numbers a
+// run refuses, so that the dialog's save can put them right.
+TEST(Schema, ListPacingValues) {
+  testsupport::SettingsSandbox sandbox;
+  TRegistry reg;
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::pair<std::string, bool>> flags;
+    TListPacing expected;
+    std::vector<std::string> unsound;
+  } cases[] = {
+      {"a list from before: nothing stored", {}, {}, TListPacing{}, {}},
+      {"every value set",
+       {{"Group Size", "20"}, {"Messages Per Minute", "30"}},
+       {{"Each Subscriber", true}},
+       {true, 20, 30},
+       {}},
+      {"other capitals", {{"group size", "1"}}, {{"EACH SUBSCRIBER", true}}, {true, 1, 0}, {}},
+      {"lowest sound numbers", {{"Group Size", "1"}, {"Messages Per Minute", "0"}}, {}, {false, 1, 0}, {}},
+      {"numbers that are none",
+       {{"Group Size", "five"}, {"Messages Per Minute", ""}},
+       {},
+       TListPacing{},
+       {"Group Size", "Messages Per Minute"}},
+      {"below the lowest", {{"Group Size", "0"}, {"Messages Per Minute", "-1"}}, {}, TListPacing{},
+       {"Group Size", "Messages Per Minute"}},
+      {"above the highest: a run takes it, the dialog shows its highest",
+       {{"Group Size", "100001"}, {"Messages Per Minute", "2000000"}},
+       {},
+       {false, 100000, 100000},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reg.DeleteKey(ListKey("News"));
+    reg.OpenKey(ListKey("News"), true);
+    for (const auto& [name, text] : c.texts) reg.WriteString(name, text);
+    for (const auto& [name, flag] : c.flags) reg.WriteBool(name, flag);
+    std::vector<std::string> unsound;
+    EXPECT_EQ(ReadListPacing(reg, &unsound), c.expected);
+    EXPECT_EQ(unsound, c.unsound);
+    EXPECT_EQ(ReadListPacing(reg), c.expected) << "the same without asking for the unsound";
+  }
+}
+
 }  // namespace
 }  // namespace settings
