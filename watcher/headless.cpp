@@ -69,10 +69,23 @@ bool THeadlessWatcher::ReadOptions() {
     }
     data_folder_ = data_folder;
     cycle_.Processor().monitor_address = settings::Read(reg, options::kMonitor);
-    cycle_.ApplyMailOptions(reg);
     interval_minutes_ = settings::Read(reg, options::kInterval);
     return true;
   } catch (const std::exception& e) {
+    Log(std::string(" ERR - ") + e.what());
+    return false;
+  }
+}
+
+bool THeadlessWatcher::ReadMailOptions() {
+  try {
+    settings::TRegistry reg;
+    reg.OpenKey(settings::kOptionsKey, true);
+    cycle_.ApplyMailOptions(reg);
+    return true;
+  } catch (const std::exception& e) {
+    // A missing server, or a password in a keyring that does not answer:
+    // this cycle fails, the service tries again at the next interval.
     Log(std::string(" ERR - ") + e.what());
     return false;
   }
@@ -96,6 +109,7 @@ bool THeadlessWatcher::Prepare(const std::string& who) {
 int THeadlessWatcher::RunOnce() {
   if (!Prepare("sifter --once")) return kHeadlessCannotStart;
   Log(" Sifting Once");
+  if (!ReadMailOptions()) return kHeadlessCycleFailed;
   const TCycleOutcome outcome = cycle_.Run(data_folder_);
   // A cycle stopped early has left requests waiting: that is no success.
   if (outcome == TCycleOutcome::Stopped) Log(" Stopped Sifting");
@@ -111,7 +125,7 @@ int THeadlessWatcher::RunService() {
     // unreadable ones keep the last good values.
     if (!first) ReadOptions();
     first = false;
-    cycle_.Run(data_folder_);
+    if (ReadMailOptions()) cycle_.Run(data_folder_);
     const auto next = std::chrono::steady_clock::now() + std::chrono::minutes(std::max(interval_minutes_, 1));
     while (!Stopping() && std::chrono::steady_clock::now() < next) {
       platform::ProcessMessages();

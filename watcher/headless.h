@@ -40,9 +40,11 @@ class THeadlessWatcher {
   const std::string& DataFolder() const { return data_folder_; }
 
  private:
-  // Reads the options the cycle needs; false, with the reason logged, when
-  // they cannot be read.
+  // Reads the data folder, the watched address and the interval; false,
+  // with the reason logged, when they cannot be read.
   bool ReadOptions();
+  // Gives the cycle its servers and logins, read afresh for each cycle.
+  bool ReadMailOptions();
   // Options, data folder and lock; false when the run cannot start.
   bool Prepare(const std::string& who);
   void Log(const std::string& text);

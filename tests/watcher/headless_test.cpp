@@ -131,6 +131,13 @@ const FailureCase kFailures[] = {
        reg.DeleteValue("Interval");
      },
      2, " ERR - "},
+    {"NoMailServerSet",
+     [](HeadlessTest&, const auto&) {
+       settings::TRegistry reg;
+       reg.OpenKey("\\Software\\Penwright\\Options", true);
+       reg.DeleteValue("POP3 Server");
+     },
+     1, " POP - Server property is required"},
 };
 
 TEST_P(HeadlessFailureTest, EachFailureHasItsExitStatus) {
