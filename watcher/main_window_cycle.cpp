@@ -3,9 +3,6 @@
 #include <QLabel>
 #include <QListWidget>
 
-#include "platform/exceptions.h"
-#include "settings/registry.h"
-#include "settings/schema.h"
 #include "ui/notices.h"
 #include "watcher/cycle_notice.h"
 #include "watcher/main_window.h"

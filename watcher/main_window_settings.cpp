@@ -1,15 +1,11 @@
 // Reading the options and the list names from the settings store.
 #include <QListWidget>
 
-#include "platform/exceptions.h"
-#include "platform/string_list.h"
 #include "settings/data_layout.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
-#include "settings/server_access.h"
 #include "settings/ui/list_names_watch.h"
 #include "watcher/main_window.h"
-#include "settings/passwords.h"
 
 namespace watcher {
 
