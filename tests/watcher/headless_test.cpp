@@ -246,6 +246,7 @@ TEST_F(HeadlessTest, TheSecondWatcherIsRefusedByTheLock) {
   ASSERT_EQ(error_reports.size(), 1u);
   EXPECT_NE(error_reports[0].find("Another sifter (the service"), std::string::npos) << error_reports[0];
   EXPECT_EQ(form->RunState(), TRunState::Idle);
+  EXPECT_FALSE(form->WatchLock().Held());
   EXPECT_EQ(box.Messages().size(), 1u);
   EXPECT_FALSE(testsupport::Exists(Members("news")));
 
@@ -256,12 +257,14 @@ TEST_F(HeadlessTest, TheSecondWatcherIsRefusedByTheLock) {
   error_reports.clear();
   form->startbuttonClick();
   EXPECT_TRUE(error_reports.empty());
+  EXPECT_TRUE(form->WatchLock().Held());
   EXPECT_EQ(testsupport::ReadFile(Members("news")), "ann@x.org\r\n");
   EXPECT_EQ(testsupport::RunToEnd(WithoutDisplay({"--headless"}), output), 2);
   EXPECT_NE(Output().find("Another sifter (the window"), std::string::npos) << Output();
 
   // Stopped, the window lets go.
   form->stopbuttonClick();
+  EXPECT_FALSE(form->WatchLock().Held());
   EXPECT_EQ(Once(), 0) << Output();
 }
 
