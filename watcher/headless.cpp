@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/pump.h"
 #include "settings/data_layout.h"
 #include "settings/registry.h"
 #include "settings/schema.h"
@@ -41,6 +40,20 @@ THeadlessWatcher::THeadlessWatcher(std::ostream& err, std::unique_ptr<TRequestMa
   StopRequested = [] { return stop_signalled.load(); };
   cycle_.Log = [this](const std::string& text, bool) { Log(text); };
   cycle_.StopRequested = [this] { return Stopping(); };
+  cycle_.Walking = [this] { reading_ = false; };
+}
+
+void THeadlessWatcher::Pump() {
+  if (!reading_ || !Stopping()) return;
+  reading_ = false;
+  cycle_.Cancel();
+}
+
+TCycleOutcome THeadlessWatcher::RunCycle() {
+  reading_ = true;
+  const TCycleOutcome outcome = cycle_.Run(data_folder_);
+  reading_ = false;
+  return outcome;
 }
 
 void THeadlessWatcher::Log(const std::string& text) {
@@ -110,7 +123,7 @@ int THeadlessWatcher::RunOnce() {
   if (!Prepare("sifter --once")) return kHeadlessCannotStart;
   Log(" Sifting Once");
   if (!ReadMailOptions()) return kHeadlessCycleFailed;
-  const TCycleOutcome outcome = cycle_.Run(data_folder_);
+  const TCycleOutcome outcome = RunCycle();
   // A cycle stopped early has left requests waiting: that is no success.
   if (outcome == TCycleOutcome::Stopped) Log(" Stopped Sifting");
   return outcome == TCycleOutcome::Done ? kHeadlessWorked : kHeadlessCycleFailed;
@@ -125,10 +138,9 @@ int THeadlessWatcher::RunService() {
     // unreadable ones keep the last good values.
     if (!first) ReadOptions();
     first = false;
-    if (ReadMailOptions()) cycle_.Run(data_folder_);
+    if (ReadMailOptions()) RunCycle();
     const auto next = std::chrono::steady_clock::now() + std::chrono::minutes(std::max(interval_minutes_, 1));
     while (!Stopping() && std::chrono::steady_clock::now() < next) {
-      platform::ProcessMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }

@@ -37,6 +37,11 @@ class THeadlessWatcher {
   int RunOnce();
   int RunService();
 
+  // For the message pump, which the mail connections run while they wait:
+  // a stop asked for while the mailbox is read cancels the read, so a slow
+  // or silent server does not hold the stop up for its whole time-out.
+  void Pump();
+
   const std::string& DataFolder() const { return data_folder_; }
 
  private:
@@ -55,8 +60,12 @@ class THeadlessWatcher {
   TWatchLock lock_;
   TLogFile log_file_;
   bool log_file_failed_ = false;
+  // Runs a cycle, noting while the mailbox is being read.
+  TCycleOutcome RunCycle();
+
   std::string data_folder_;
   int interval_minutes_ = 0;
+  bool reading_ = false;
 };
 
 // SIGTERM and SIGINT set the flag (and do nothing else) from now on.

@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/qt/desktop_keyring.h"
+#include "platform/pump.h"
 #include "platform/qt/qt_pump.h"
 #include "platform/shell.h"
 #include "settings/first_start.h"
@@ -36,11 +37,15 @@ Mode ModeOf(int argc, char** argv) {
 int RunWithoutWindow(int argc, char** argv, Mode mode) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("The Sifter");
-  platform::InstallQtMessagePump();
   platform::InstallDesktopKeyring();
   watcher::InstallStopSignals();
   watcher::THeadlessWatcher watcher(std::cerr);
-  return mode == Mode::Once ? watcher.RunOnce() : watcher.RunService();
+  // No window waits for events; the keyring runs its own event loop. The
+  // pump only lets a stop cancel a read of the mailbox.
+  platform::SetMessagePump([&watcher] { watcher.Pump(); });
+  const int status = mode == Mode::Once ? watcher.RunOnce() : watcher.RunService();
+  platform::SetMessagePump(nullptr);
+  return status;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/mail_servers.h"
+#include "support/scripted_server.h"
 #include "window_fixture.h"
 
 namespace watcher {
@@ -221,6 +222,30 @@ TEST_F(HeadlessTest, SigtermDuringACycleLosesNothing) {
     for (const std::string& to : reply.rcpt_to) answered.insert(to);
   EXPECT_EQ(std::set<std::string>(answered.begin(), answered.end()), everyone);
   EXPECT_EQ(answered.size(), everyone.size()) << "someone was answered twice";
+}
+
+// A server that greets and then says nothing more: the read waits for the
+// POP3 time-out (a minute here), but SIGTERM cancels it; the service ends
+// long before the time-out with nothing handled.
+TEST_F(HeadlessTest, SigtermCancelsAReadThatWaitsForASilentServer) {
+  using namespace testsupport::script;
+  testsupport::ScriptedServer pop({Send("+OK ready"), Silence()});
+  testsupport::SmtpSink sink;
+  BasicOptions("1");
+  SetOption("POP3 Server", pop.address());
+  SetOption("POP3 Username", "tester");
+  SetOption("POP3 Password", "secret");
+  SetOption("POP3 Timeout", "60");
+  SetOption("SMTP Server", sink.address());
+  AddList("news", "Join News", "Leave News");
+
+  testsupport::ChildProcess service;
+  service.Start(WithoutDisplay({"--headless"}), output);
+  ASSERT_TRUE(WaitFor([&] { return Contains(LogFile(), " POP - Connecting to") == 1; }, 30)) << Output();
+  ::kill(service.pid(), SIGTERM);
+  EXPECT_EQ(WaitForExit(service, 30), 0) << Output();
+  EXPECT_EQ(Contains(LogFile(), " Stopped Sifting"), 1) << LogFile();
+  EXPECT_FALSE(testsupport::Exists(Members("news")));
 }
 
 // One watcher per data folder: the service refuses --once and the window's
