@@ -102,6 +102,8 @@ std::string LogFile(const std::string& data_folder) { return data_folder + "\\si
 
 std::string OldLogFile(const std::string& data_folder) { return LogFile(data_folder) + ".1"; }
 
+std::string WatchLock(const std::string& data_folder) { return data_folder + "\\sifter.lck"; }
+
 std::string PenwrightProgram(const std::string& data_folder) { return data_folder + "\\penwright.exe"; }
 
 std::string HelpFolder(const std::string& data_folder) { return data_folder + "\\doc\\"; }

@@ -22,6 +22,7 @@
 //   <data folder>\doc\<file>                 field help texts
 //   <data folder>\sifter.log                 the watcher's log
 //   <data folder>\sifter.log.1               its older lines
+//   <data folder>\sifter.lck                 held by the sifter that watches the mailbox
 //   <data folder>\autoreplies.txt            automatic mails sent to each address today
 //   <data folder>\penwright.exe              penwright, as the watcher starts it
 #pragma once
@@ -86,6 +87,9 @@ std::string HelpText(const std::string& data_folder, const std::string& file);
 std::string LogFile(const std::string& data_folder);
 // "sifter.log.1": the log's older lines, moved there when the log grew too big.
 std::string OldLogFile(const std::string& data_folder);
+// "sifter.lck": locked by the one sifter (window or service) that watches
+// the request mailbox, so that two never handle the same mail.
+std::string WatchLock(const std::string& data_folder);
 std::string PenwrightProgram(const std::string& data_folder);
 // What the first start puts there: the field help folder "<data>\doc\", the
 // help document "<data>\penwright.html", and links to both programs

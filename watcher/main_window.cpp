@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
+#include <stdexcept>
 
 #include "platform/shell.h"
 #include "settings/data_layout.h"
@@ -26,8 +27,7 @@ constexpr int kMinuteMs = 60000;
 TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::unique_ptr<TRequestMailbox> mailbox,
                std::unique_ptr<TReplySender> replies)
     : QMainWindow(parent),
-      pop_(mailbox ? std::move(mailbox) : MakePopMailbox()),
-      smtp_(replies ? std::move(replies) : MakeSmtpReplySender()) {
+      cycle_(std::move(mailbox), std::move(replies)) {
   setObjectName("Form1");
   setWindowTitle("The Sifter");
   setWindowIcon(SifterIcon());
@@ -60,7 +60,7 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
     move(screen->availableGeometry().center() - rect().center());
   }
 
-  WireMailEvents();
+  WireCycle();
   FormCreate();
   // Lists the other program creates or deletes show up without a restart.
   new settings::TListNamesWatch(this, [this](const auto&) { RefreshListNames(); });
@@ -76,9 +76,8 @@ TForm1::TForm1(QWidget* parent, std::unique_ptr<TTrayIconBackend> backend, std::
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-  smtp_error_logged_ = false;
-  processor_.AddedCount = 0;
-  processor_.DeletedCount = 0;
+  cycle_.Processor().AddedCount = 0;
+  cycle_.Processor().DeletedCount = 0;
   Defaults();
 }
 
@@ -111,7 +110,12 @@ void TForm1::Start() {
   // The menu's Start stays live while the button is not: between cycles it
   // polls at once, but a second cycle never starts inside a running one.
   if (run_state_ != TRunState::Idle && run_state_ != TRunState::Waiting) return;
-  poll_failures_.Clear();
+  // The service (sifter --headless) may be watching this mailbox already.
+  if (!data_folder_.empty() && !watch_lock_.Take(datafolder::WatchLock(data_folder_), "the window")) {
+    Log(" ERR - " + watch_lock_.Refusal());
+    throw std::runtime_error(watch_lock_.Refusal());
+  }
+  cycle_.PollFailures().Clear();
   Log(" Started Sifting");
   checkmail();
 }
@@ -128,7 +132,7 @@ void TForm1::Stop() {
   switch (run_state_) {
     case TRunState::Polling:
       SetRunState(TRunState::Stopping);
-      pop_->Cancel();
+      cycle_.Cancel();
       break;
     case TRunState::Walking:
       // No mailbox operation waits now; the connection carries the marks,
@@ -150,11 +154,13 @@ bool TForm1::CycleRunning() const {
 
 void TForm1::SetRunState(TRunState state) {
   run_state_ = state;
+  // An idle window watches nothing: the service may take over.
+  if (state == TRunState::Idle) watch_lock_.Release();
   ShowRunState();
 }
 
 void TForm1::ShowRunState() {
-  const TRunView view = ViewOf(run_state_, minutes_left_, poll_failures_);
+  const TRunView view = ViewOf(run_state_, minutes_left_, PollFailures());
   start_button_->setEnabled(view.start);
   stop_button_->setEnabled(view.stop);
   options_button_->setEnabled(view.options);
@@ -167,9 +173,10 @@ void TForm1::ShowRunState() {
   }
   SetPanel(2, QString::fromStdString(view.status));
   // The whole reason, which the tray tooltip may have to cut.
-  const bool failing = run_state_ != TRunState::Idle && poll_failures_.Failing();
+  const TPollFailures& poll_failures = PollFailures();
+  const bool failing = run_state_ != TRunState::Idle && poll_failures.Failing();
   panels_[2]->setToolTip(
-      failing ? QString::fromStdString(FailedPolls(poll_failures_.Count()) + ", the last: " + poll_failures_.Reason())
+      failing ? QString::fromStdString(FailedPolls(poll_failures.Count()) + ", the last: " + poll_failures.Reason())
               : QString());
   setWindowTitle(QString::fromStdString(view.caption));
   if (tray_icon_->ToolTip() != view.tooltip) tray_icon_->SetToolTip(view.tooltip);
@@ -208,7 +215,7 @@ void TForm1::closebuttonClick() {
   const bool polling = run_state_ == TRunState::Polling;
   // Nothing that fails from here on is reported: the user is leaving.
   SetRunState(TRunState::Closing);
-  if (polling) pop_->Cancel();
+  if (polling) cycle_.Cancel();
   if (EndApplication) EndApplication();
 }
 

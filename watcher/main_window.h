@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "watcher/cycle.h"
 #include "watcher/log_file.h"
+#include "watcher/watch_lock.h"
 #include "watcher/mail_clients.h"
 #include "watcher/run_state.h"
 #include "watcher/subscription.h"
@@ -68,14 +70,16 @@ class TForm1 : public QMainWindow {
   const std::string& DataFolder() const { return data_folder_; }
   int IntervalMinutes() const { return interval_minutes_; }
   int MinutesLeft() const { return minutes_left_; }
-  int AddedCount() const { return processor_.AddedCount; }
-  int DeletedCount() const { return processor_.DeletedCount; }
+  int AddedCount() const { return cycle_.Processor().AddedCount; }
+  int DeletedCount() const { return cycle_.Processor().DeletedCount; }
   // Every counter of the requests handled since the program started.
-  const TSubscriptionProcessor& Counters() const { return processor_; }
+  const TSubscriptionProcessor& Counters() const { return cycle_.Processor(); }
   bool StartInTray() const { return start_in_tray_; }
   TRunState RunState() const { return run_state_; }
   bool CycleRunning() const;
-  const TPollFailures& PollFailures() const { return poll_failures_; }
+  const TPollFailures& PollFailures() const { return cycle_.PollFailures(); }
+  // Held from Start to Stop: the window watches the mailbox then.
+  const TWatchLock& WatchLock() const { return watch_lock_; }
   TLogFile& LogFile() { return log_file_; }
   QString PanelText(int index) const;
   QStringList LogLines() const;
@@ -84,8 +88,8 @@ class TForm1 : public QMainWindow {
   // A notice as a message at the tray icon, where the desktop has no
   // notification service; false when the icon is not shown.
   bool ShowTrayMessage(const ui::Notice& notice);
-  TRequestMailbox& POP1() { return *pop_; }
-  TReplySender& SMTP1() { return *smtp_; }
+  TRequestMailbox& POP1() { return cycle_.Mailbox(); }
+  TReplySender& SMTP1() { return cycle_.Replies(); }
   QMenu* PopupMenu1() const { return popup_menu_; }
   QTimer* Timer1() const { return timer_; }
   settings::TOptionsForm* OptionsForm() const { return options_form_; }
@@ -130,31 +134,19 @@ class TForm1 : public QMainWindow {
   // Adds the line on screen and appends it, dated, to sifter.log at once.
   void Log(const std::string& text, bool select_last = true);
   void SelectLastLogLine();
-  // A failure during the walk or in Defaults: one ERR line, unless the SMTP
-  // client's error event has already logged it.
-  void Error();
+  // A failure in Defaults: one ERR line, unless the SMTP client's error
+  // event has already logged it.
+  void Error() { cycle_.LogError(); }
   void SetPanel(int index, const QString& text);
 
   // main_window_settings.cpp
-  void ApplyMailOptions(settings::TRegistry& reg);
   void RefreshListNames();
 
-  // The polling cycle and the mail connections' events (main_window_cycle.cpp).
-  void WireMailEvents();
-  void POP1Open();
-  void POP1Closing();
-  void POP1Deleting(int index);
-  void SMTP1Open();
-  void SMTP1Closed();
-  void SMTP1Error(std::string& msg);
-  void SMTP1Sending();
-  void SMTP1MailSent();
-  void SMTP1AddressRejected(const std::string& address, const std::string& server_reply, bool& proceed);
+  // The polling cycle (main_window_cycle.cpp): the window's TCycle, wired to
+  // its log and run state. A failed poll is logged once per change of
+  // reason, shown in the status, never in a dialog.
+  void WireCycle();
   void checkmail();
-  void Walk(const std::vector<TRequestMail>& mails);
-  // A poll that could not read the mailbox or delete from it: logged once
-  // per change of reason, shown in the status, never in a dialog.
-  void PollFailed(const std::string& reason);
   void EndCycle();
   // A cycle that changed the lists tells a user who is not watching.
   void NotifyCycle(int added, int removed);
@@ -178,17 +170,14 @@ class TForm1 : public QMainWindow {
   QAction* stop_item_ = nullptr;
   std::unique_ptr<TTrayIcon> tray_icon_;
   settings::TOptionsForm* options_form_ = nullptr;
-  std::unique_ptr<TRequestMailbox> pop_;
-  std::unique_ptr<TReplySender> smtp_;
-  TSubscriptionProcessor processor_;
+  TCycle cycle_;
+  TWatchLock watch_lock_;
 
   std::string data_folder_;
   int interval_minutes_ = 0;
   int minutes_left_ = 0;
-  bool smtp_error_logged_ = false;
   bool start_in_tray_ = false;
   TRunState run_state_ = TRunState::Idle;
-  TPollFailures poll_failures_;
   TLogFile log_file_;
   // sifter.log could not be written: said once on screen until it can.
   bool log_file_failed_ = false;

@@ -37,12 +37,6 @@ void TForm1::SelectLastLogLine() {
   list_box2_->scrollToBottom();
 }
 
-void TForm1::Error() {
-  if (!smtp_error_logged_) Log(" ERR - Unknown Error Received", false);
-  SelectLastLogLine();
-  smtp_error_logged_ = false;
-}
-
 void TForm1::SetPanel(int index, const QString& text) { panels_[index]->setText(text); }
 
 QString TForm1::PanelText(int index) const { return panels_[index]->text(); }

@@ -1,6 +1,7 @@
 // The per-user install step (scripts/install) from this build folder into a
 // home of the test's own: the data folder gets the help texts once, and the
-// menu entries start the programs by their full paths.
+// menu entries and the watcher's user unit start the programs by their full
+// paths.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -65,6 +66,12 @@ TEST(Install, TheDataFolderGetsTheHelpTextsOnce) {
     const std::string entry = testsupport::ReadFile(home + "/.local/share/applications/penwright.desktop");
     EXPECT_NE(entry.find("\nExec=" + home + "/.local/bin/penwright %f\n"), std::string::npos) << entry;
     EXPECT_TRUE(fs::exists(home + "/.local/share/icons/hicolor/48x48/apps/penwright.png"));
+    // The watcher's user unit is in place with the full path, and left
+    // for the user to enable.
+    const std::string unit = testsupport::ReadFile(home + "/.local/share/systemd/user/sifter.service");
+    EXPECT_NE(unit.find("\nExecStart=" + home + "/.local/bin/sifter --headless\n"), std::string::npos) << unit;
+    EXPECT_FALSE(fs::exists(config + "/systemd/user/default.target.wants/sifter.service"));
+    EXPECT_FALSE(fs::exists(home + "/.config/systemd/user/default.target.wants/sifter.service"));
   }
 }
 

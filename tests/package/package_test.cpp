@@ -102,12 +102,16 @@ TEST_F(PackageTest, UnpackedItHoldsEverythingADesktopNeeds) {
       "usr/share/penwright/doc/ml.dat",
       "usr/share/doc/penwright/copyright",
       "usr/share/doc/penwright/changelog.gz",
+      "usr/lib/systemd/user/sifter.service",
   };
   for (const char* f : files) EXPECT_TRUE(fs::exists(fs::path(root) / f)) << f;
   EXPECT_FALSE(fs::exists(fs::path(root) / "usr/share/penwright/data")) << "the help texts are shipped once";
   // Menu entries start the programs from PATH, where the package puts them.
   const std::string entry = testsupport::ReadFile(root + "/usr/share/applications/penwright.desktop");
   EXPECT_NE(entry.find("\nExec=penwright %f\n"), std::string::npos) << entry;
+  // So does the watcher's user unit, through systemd's own search path.
+  const std::string unit = testsupport::ReadFile(root + "/usr/lib/systemd/user/sifter.service");
+  EXPECT_NE(unit.find("\nExecStart=sifter --headless\n"), std::string::npos) << unit;
   // The unpacked program runs: its libraries are the system's.
   const Output version = Shell("'" + root + "/usr/bin/penwright' --version");
   EXPECT_EQ(version.text, std::string("penwright ") + platform::kVersion + "\n");

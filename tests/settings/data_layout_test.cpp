@@ -36,6 +36,7 @@ TEST(DataLayout, PathsUnderTheDataFolder) {
       {HelpText(d, "ml.dat"), d + "\\doc\\ml.dat"},
       {LogFile(d), d + "\\sifter.log"},
       {OldLogFile(d), d + "\\sifter.log.1"},
+      {WatchLock(d), d + "\\sifter.lck"},
       {PenwrightProgram(d), d + "\\penwright.exe"},
       {HelpFolder(d), d + "\\doc\\"},
       {HelpDocument(d), d + "\\penwright.html"},
