@@ -128,6 +128,9 @@ bool SendRun::Wait(int ms, const std::string& why) {
 
 // One run from its plan to its summary: the state the steps share.
 struct SendRun::Walk {
+  Walk(SendRun& r, MailDelivery& d, SendMode m, std::string o)
+      : run(r), delivery(d), mode(m), owner(std::move(o)) {}
+
   SendRun& run;
   MailDelivery& delivery;
   SendMode mode;
@@ -290,7 +293,7 @@ struct SendRun::Walk {
 
 RunSummary SendRun::Run(MailDelivery& delivery, SendMode mode, const std::string& return_address, int group_size,
                         int messages_per_minute) {
-  Walk walk{*this, delivery, mode, platform::TrimBlanks(return_address)};
+  Walk walk(*this, delivery, mode, platform::TrimBlanks(return_address));
   walk.spacing_ms = messages_per_minute > 0 ? 60000 / messages_per_minute : 0;
   walk.Plan(group_size < 1 ? kGroupSize : group_size);
   if (walk.recipients.empty()) throw platform::EListError("The mailing list has no subscribers to send to");

@@ -112,7 +112,9 @@ class ResumeTest : public newsletter_test::WindowTest {
       EXPECT_EQ(d.objectName(), "ResumeRun");
       auto& box = dynamic_cast<QMessageBox&>(d);
       asked.push_back({box.text(), box.informativeText(), box.button(QMessageBox::Yes) != nullptr});
-      if (auto* yes = box.button(QMessageBox::Yes)) EXPECT_EQ(yes->text(), "Resume");
+      if (auto* yes = box.button(QMessageBox::Yes)) {
+        EXPECT_EQ(yes->text(), "Resume");
+      }
       return button;
     });
   }
@@ -186,7 +188,9 @@ TEST_F(ResumeTest, NextSendOffersToResumeDiscardOrCancel) {
     EXPECT_FALSE(asked[0].details.contains("changed"));
     EXPECT_EQ(mailer->Recipients(), c.sent_to);
     EXPECT_EQ(testsupport::Exists(JournalPath()), c.journal_left);
-    if (c.journal_left) EXPECT_EQ(testsupport::ReadFile(JournalPath()), journal_before);
+    if (c.journal_left) {
+      EXPECT_EQ(testsupport::ReadFile(JournalPath()), journal_before);
+    }
     EXPECT_EQ(window->Send().State(), newsletter::RunState::Idle);
     EXPECT_TRUE(window->isVisible());
   }

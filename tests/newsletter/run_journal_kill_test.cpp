@@ -245,9 +245,10 @@ TEST_F(RunJournalKill, KilledAtRandomMomentsAndResumedServesEveryoneOnce) {
       const size_t group = grouped ? std::min<size_t>(newsletter::SendRun::kGroupSize, left.size()) : left.size();
       for (size_t i = 0; i < group; ++i) under_way[left[i]]++;
     }
-    if (!finished)
+    if (!finished) {
       EXPECT_TRUE(testsupport::KillHarness::RunUntilKilled(
           [&] { SendOrResume(sink.address(), members_path, journal_path, grouped, small_body, {}); }));
+    }
     EXPECT_FALSE(testsupport::Exists(journal_path));
 
     std::map<std::string, int> copies;

@@ -127,7 +127,7 @@ struct RecordingMailer : newsletter::Mailer {
       delivered.bcc.push_back(envelope.bcc[i]);
       report.recipients.push_back({envelope.bcc[i], newsletter::Fate::Delivered, "250 ok"});
     }
-    sent.push_back({delivered, body, subject});
+    sent.push_back({delivered, body, subject, html, list_headers});
     return report;
   }
   void Disconnect() override {
