@@ -54,4 +54,22 @@ void CloseStoppedJournal(TRunJournal* journal, const RunPlan& plan) {
   }
 }
 
+std::unique_ptr<TRunJournal> StartJournal(SendRun& run, MailDelivery& delivery, const std::string& path,
+                                          const RunPlan& plan) {
+  auto journal = std::make_unique<TRunJournal>(path, plan.run, plan.served_before);
+  run.SetServedHook([journal = journal.get(), &delivery](const std::vector<std::string>& served) {
+    try {
+      journal->Served(served);
+    } catch (...) {
+      // The connection would otherwise stay open behind the failure.
+      try {
+        delivery.Disconnect();
+      } catch (...) {
+      }
+      throw;
+    }
+  });
+  return journal;
+}
+
 }  // namespace newsletter

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,12 @@ RunPlan ResumePlan(const RunJournalContents& journal, const std::vector<std::str
 // keeps it otherwise. A journal that cannot be removed stays for the next
 // plan, which finds it settled.
 void CloseStoppedJournal(TRunJournal* journal, const RunPlan& plan);
+
+// Writes the run's journal before its first message (a run that cannot keep
+// it sends nothing, so no resume can ever send twice) and records each
+// transaction's settled entries in it. A failed write ends the connection
+// and the run. EInOutError when the journal cannot be started.
+std::unique_ptr<TRunJournal> StartJournal(SendRun& run, MailDelivery& delivery, const std::string& path,
+                                          const RunPlan& plan);
 
 }  // namespace newsletter

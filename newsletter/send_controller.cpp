@@ -180,23 +180,7 @@ void SendController::SendNow1Click() {
   QString notice;
   try {
     if (!mailer_) throw platform::Exception("No mail client is set up for sending.");
-    if (journalled) {
-      // Written before the first message: a run that cannot keep its
-      // journal sends nothing, so no resume can ever send twice.
-      journal = std::make_unique<TRunJournal>(journal_path, plan.run, plan.served_before);
-      run.SetServedHook([&](const std::vector<std::string>& served) {
-        try {
-          journal->Served(served);
-        } catch (...) {
-          // The connection would otherwise stay open behind the failure.
-          try {
-            mailer_->Disconnect();
-          } catch (...) {
-          }
-          throw;
-        }
-      });
-    }
+    if (journalled) journal = StartJournal(run, *mailer_, journal_path, plan);
     mailer_->SetSender(settings.sender_name, settings.sender_address);
     mailer_->SetServer(settings.smtp_server);
     mailer_->SetSecurity(settings.smtp_security);

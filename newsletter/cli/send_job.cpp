@@ -233,22 +233,7 @@ int SendJob::Send(const SendCommand& command) {
     ~Forget() { run = nullptr; }
   } forget{run_};
   try {
-    if (journalled) {
-      // Written before the first message: a run that cannot keep its
-      // journal sends nothing, so no resume can ever send twice.
-      journal = std::make_unique<TRunJournal>(journal_path, plan.run, plan.served_before);
-      run.SetServedHook([&](const std::vector<std::string>& served) {
-        try {
-          journal->Served(served);
-        } catch (...) {
-          try {
-            mailer_.Disconnect();
-          } catch (...) {
-          }
-          throw;
-        }
-      });
-    }
+    if (journalled) journal = StartJournal(run, mailer_, journal_path, plan);
     run.SetProgressHook([&](const RunProgress& p) { progress.Show(p); });
     run.SetWaitHook([&](int ms, const std::string& why) {
       if (ms == 0) return;
