@@ -54,6 +54,16 @@ void CloseStoppedJournal(TRunJournal* journal, const RunPlan& plan) {
   }
 }
 
+void CloseJournalAfterRun(TRunJournal* journal, const RunPlan& plan, const RunSummary& summary) {
+  if (summary.EndedEarly()) return CloseStoppedJournal(journal, plan);
+  if (!journal) return;
+  try {
+    journal->Finish();
+  } catch (const std::exception&) {
+    // The next plan finds everyone settled and removes it then.
+  }
+}
+
 std::unique_ptr<TRunJournal> StartJournal(SendRun& run, MailDelivery& delivery, const std::string& path,
                                           const RunPlan& plan) {
   auto journal = std::make_unique<TRunJournal>(path, plan.run, plan.served_before);

@@ -46,6 +46,9 @@ RunPlan ResumePlan(const RunJournalContents& journal, const std::vector<std::str
 // keeps it otherwise. A journal that cannot be removed stays for the next
 // plan, which finds it settled.
 void CloseStoppedJournal(TRunJournal* journal, const RunPlan& plan);
+// At the end of a run: one that went to its end removes the journal, whoever
+// refused; one that ended early keeps it as CloseStoppedJournal decides.
+void CloseJournalAfterRun(TRunJournal* journal, const RunPlan& plan, const RunSummary& summary);
 
 // Writes the run's journal before its first message (a run that cannot keep
 // it sends nothing, so no resume can ever send twice) and records each

@@ -95,10 +95,9 @@ void SendController::SMTP1Progress(long long done, long long total) {
 
 void SendController::ReportRun(const RunSummary& summary) {
   summary_ = summary;
-  if (summary.stopped || !summary.failure.empty()) {
+  if (summary.EndedEarly()) {
     ErrorContinue();
-    const QString what = summary.failure.empty() ? QString("Stopped") : QString::fromStdString(summary.failure);
-    context_.SetPanel(3, "Error: " + what);
+    context_.SetPanel(3, "Error: " + QString::fromStdString(summary.EndReason()));
   } else {
     context_.SetPanel(3, QString::fromStdString(StatusText(summary)));
   }
@@ -216,29 +215,19 @@ void SendController::SendNow1Click() {
     } forget{run_};
     const RunSummary summary =
         run.Run(*mailer_, mode, settings.sender_address, options.group_size, options.messages_per_minute);
-    // A run that went to its end is over for the journal too, whoever
-    // refused; one that stopped keeps it for a resume.
-    if (summary.stopped || !summary.failure.empty()) {
-      CloseJournal(journal.get(), plan);
-    } else if (journal) {
-      try {
-        journal->Finish();
-      } catch (const std::exception&) {
-        // The next offer finds everyone settled and removes it then.
-      }
-    }
+    CloseJournalAfterRun(journal.get(), plan, summary);
     ReportRun(summary);
-    sent = !summary.stopped && summary.failure.empty();
+    sent = !summary.EndedEarly();
     notice = sent ? SentNoticeText(summary) : QString();
   } catch (const std::exception& e) {
-    CloseJournal(journal.get(), plan);
+    CloseStoppedJournal(journal.get(), plan);
     ErrorContinue();
     // The client's closing notice ("Idle") must not be the last word on a
     // failed run: show what went wrong, also for failures the client did not
     // report itself (an unreadable attachment, an empty list).
     context_.SetPanel(3, failure_status_.isEmpty() ? "Error: " + QString::fromUtf8(e.what()) : failure_status_);
   } catch (...) {
-    CloseJournal(journal.get(), plan);
+    CloseStoppedJournal(journal.get(), plan);
     ErrorContinue();
     context_.SetPanel(3, failure_status_.isEmpty() ? QString("Error: unexpected failure") : failure_status_);
   }
@@ -246,7 +235,6 @@ void SendController::SendNow1Click() {
   SetRunState(RunState::Idle);
 }
 
-void SendController::CloseJournal(TRunJournal* journal, const RunPlan& plan) { CloseStoppedJournal(journal, plan); }
 
 void SendController::OfferStoppedRun() {
   const std::string list = context_.SelectedList();

@@ -23,8 +23,6 @@ class DocumentsController;
 class Mailer;
 class SubscribersController;
 class TProgform;
-class TRunJournal;
-struct RunPlan;
 class WindowContext;
 
 // What the window is doing. Idle between runs; while a run sends, the main
@@ -80,8 +78,6 @@ class SendController {
  private:
   // The one place the run state changes, with what each state shows.
   void SetRunState(RunState state);
-  // Removes the journal when it holds nothing a resume could use.
-  void CloseJournal(TRunJournal* journal, const RunPlan& plan);
   // The status bar and, when somebody missed the newsletter, the summary.
   void ReportRun(const RunSummary& summary);
   // "&Stop !!!": a wait between messages ends at once; a message under way

@@ -118,6 +118,10 @@ struct RunSummary {
   int messages = 0;                    // transactions attempted
   bool stopped = false;                // the user pressed Stop
   std::string failure;                 // what ended the run early; empty when it ran to its end
+
+  bool EndedEarly() const { return stopped || !failure.empty(); }
+  // What ended it early: the failure, or "Stopped".
+  std::string EndReason() const { return failure.empty() ? "Stopped" : failure; }
 };
 
 // Where a run stands, after each transaction.

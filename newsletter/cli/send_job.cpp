@@ -245,18 +245,10 @@ int SendJob::Send(const SendCommand& command) {
     const RunSummary summary =
         run.Run(mailer_, options.Mode(), settings.sender_address, options.group_size, options.messages_per_minute);
     progress.End();
-    const bool ended_early = summary.stopped || !summary.failure.empty();
-    if (ended_early) {
-      CloseStoppedJournal(journal.get(), plan);
-    } else if (journal) {
-      try {
-        journal->Finish();
-      } catch (const std::exception&) {
-        // The next plan finds everyone settled and removes it then.
-      }
-    }
+    CloseJournalAfterRun(journal.get(), plan, summary);
+    const bool ended_early = summary.EndedEarly();
     if (ended_early)
-      err_ << "Error: " << (summary.failure.empty() ? std::string("Stopped") : summary.failure) << std::endl;
+      err_ << "Error: " << summary.EndReason() << std::endl;
     else
       out_ << StatusText(summary) << std::endl;
     if (NeedsSummary(summary)) out_ << SummaryText(summary) << std::flush;
