@@ -41,6 +41,10 @@ std::string StatusText(const RunSummary& s) {
   return out;
 }
 
+std::string WaitNote(const std::string& when, const std::string& why) {
+  return why.empty() ? "The next message goes at " + when : "Trying again at " + when + " (" + why + ")";
+}
+
 bool NeedsSummary(const RunSummary& s) {
   return !s.refused.empty() || !s.not_delivered.empty() || !s.unconfirmed.empty() || s.not_tried > 0;
 }

@@ -16,6 +16,11 @@ std::string StatusText(const RunSummary& summary);
 // Whether anybody missed the newsletter, so the summary is worth showing.
 bool NeedsSummary(const RunSummary& summary);
 
+// What a run waits for, told while it waits: "The next message goes at
+// 10:32:05" for the pace, "Trying again at 10:32:05 (<why>)" after an
+// attempt the server put off.
+std::string WaitNote(const std::string& when, const std::string& why);
+
 // The summary: counts, then each refused, not delivered and unconfirmed
 // address with the server's reply (at most kListedAddresses of each kind).
 std::string SummaryText(const RunSummary& summary);

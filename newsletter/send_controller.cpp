@@ -199,9 +199,8 @@ void SendController::SendNow1Click() {
     });
     run.SetWaitHook([&](int ms, const std::string& why) {
       if (ms == 0) return progform_->SetWaitNote(QString());
-      const QString when = QTime::currentTime().addMSecs(ms).toString("HH:mm:ss");
-      progform_->SetWaitNote(why.empty() ? "The next message goes at " + when
-                                         : "Trying again at " + when + " (" + QString::fromStdString(why) + ")");
+      const std::string when = QTime::currentTime().addMSecs(ms).toString("HH:mm:ss").toStdString();
+      progform_->SetWaitNote(QString::fromStdString(WaitNote(when, why)));
     });
     if (counted) {
       groups_ = mode == SendMode::Grouped ? run.GroupCount(options.group_size) : run.Total();

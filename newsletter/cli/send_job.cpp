@@ -238,7 +238,7 @@ int SendJob::Send(const SendCommand& command) {
     run.SetWaitHook([&](int ms, const std::string& why) {
       if (ms == 0) return;
       const std::string when = QTime::currentTime().addMSecs(ms).toString("HH:mm:ss").toStdString();
-      progress.Note(why.empty() ? "The next message goes at " + when : "Trying again at " + when + " (" + why + ")");
+      progress.Note(WaitNote(when, why));
     });
     run_ = &run;
     if (stop_asked_) run.Stop();
