@@ -18,10 +18,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-std::string Mail(const std::string& from, const std::string& subject) {
-  return "From: " + from + "\r\nTo: lists@example.org\r\nSubject: " + subject +
-         "\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n\r\nplease\r\n";
-}
+std::string Mail(const std::string& from, const std::string& subject) { return testing::RequestMail(from, subject); }
 
 // The program with no display of any kind, and no session bus: a server's
 // service has neither.
@@ -63,12 +60,7 @@ struct HeadlessTest : testing::WindowFixture {
 
   // The usual servers' options: a list "news" that answers both requests.
   void UseServers(const testsupport::Pop3Mailbox& box, const testsupport::SmtpSink& sink) {
-    BasicOptions("1");
-    SetOption("POP3 Server", box.address());
-    SetOption("POP3 Username", box.user());
-    SetOption("POP3 Password", box.password());
-    SetOption("POP3 Timeout", "10");
-    SetOption("SMTP Server", sink.address());
+    ServerOptions("1", box.address(), box.user(), box.password(), sink.address());
     AddList("news", "Join News", "Leave News");
   }
   int Once() { return testsupport::RunToEnd(WithoutDisplay({"--once"}), output); }

@@ -32,12 +32,7 @@ struct RealSafetyTest : testing::WindowFixture {
   testsupport::SmtpSink sink;
 
   void Setup(bool confirm, bool bounces) {
-    BasicOptions("1");
-    SetOption("POP3 Server", box.address());
-    SetOption("POP3 Username", box.user());
-    SetOption("POP3 Password", box.password());
-    SetOption("POP3 Timeout", "10");
-    SetOption("SMTP Server", sink.address());
+    ServerOptions("1", box.address(), box.user(), box.password(), sink.address());
     SetOption("Monitor", "requests@example.org");
     AddList("news", "Join News", "Leave News");
     settings::TRegistry reg;

@@ -15,10 +15,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-std::string Mail(const std::string& from, const std::string& subject) {
-  return "From: " + from + "\r\nTo: lists@example.org\r\nSubject: " + subject +
-         "\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n\r\nplease\r\n";
-}
+std::string Mail(const std::string& from, const std::string& subject) { return testing::RequestMail(from, subject); }
 
 // The header value and the body of a delivered message.
 std::string HeaderOf(const std::string& message, const std::string& name) {
@@ -68,12 +65,7 @@ TEST_P(FullCycleTest, AFullCycle) {
   box.AddMessage(Mail("\"Carl\" <carl@x.org>", "JOIN CHAT"));
   box.AddMessage(Mail("dora@x.org", "Lunch on Friday?"));
 
-  BasicOptions("5");
-  SetOption("POP3 Server", pop_server);
-  SetOption("POP3 Username", box.user());
-  SetOption("POP3 Password", box.password());
-  SetOption("POP3 Timeout", "10");
-  SetOption("SMTP Server", sink.address());
+  ServerOptions("5", pop_server, box.user(), box.password(), sink.address());
   if (secure) {
     SetOption("POP3 Security", "SSL/TLS");
     SetOption("SMTP Security", "STARTTLS");
@@ -148,11 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Security, FullCycleTest,
 TEST_F(RealServersTest, AWrongPasswordDoesNotStopTheWatching) {
   testsupport::Pop3Mailbox box;
   box.AddMessage(Mail("Ann Example <ann@x.org>", "join news"));
-  BasicOptions("1");
-  SetOption("POP3 Server", box.address());
-  SetOption("POP3 Username", box.user());
-  SetOption("POP3 Password", "not the password");
-  SetOption("POP3 Timeout", "10");
+  ServerOptions("1", box.address(), box.user(), "not the password", "");
   AddList("news", "Join News", "Leave News", /*delete_mail=*/true, /*reply_subscribe=*/false);
   CreateFormWith(nullptr, nullptr);
 

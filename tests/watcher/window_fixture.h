@@ -20,6 +20,12 @@
 
 namespace watcher::testing {
 
+// A request mail as a person sends it: From, Subject and a line of text.
+inline std::string RequestMail(const std::string& from, const std::string& subject) {
+  return "From: " + from + "\r\nTo: lists@example.org\r\nSubject: " + subject +
+         "\r\nDate: Sat, 12 Dec 2026 10:00:00 +0000\r\n\r\nplease\r\n";
+}
+
 struct WindowFixture : ::testing::Test {
   testsupport::SettingsSandbox sandbox;
   std::string data;  // the data folder
@@ -62,6 +68,17 @@ struct WindowFixture : ::testing::Test {
   void BasicOptions(const std::string& interval = "5") {
     SetOption("Path", data);
     SetOption("Interval", interval);
+  }
+  // The usual options and a real POP3 mailbox (10 s time-out); the SMTP
+  // server too unless it is empty.
+  void ServerOptions(const std::string& interval, const std::string& pop3_server, const std::string& user,
+                     const std::string& password, const std::string& smtp_server) {
+    BasicOptions(interval);
+    SetOption("POP3 Server", pop3_server);
+    SetOption("POP3 Username", user);
+    SetOption("POP3 Password", password);
+    SetOption("POP3 Timeout", "10");
+    if (!smtp_server.empty()) SetOption("SMTP Server", smtp_server);
   }
 
   // A list key as the options dialog saves it, and its folder.
